@@ -1,0 +1,20 @@
+# The deliverables. AAX needs Avid's AAX SDK, which this platform does not have, so only the
+# Standalone program and the VST3 plug-in are built. The factory createPluginFilter lives in
+# fervor_lib.
+
+juce_add_plugin(FervorSynth
+    PRODUCT_NAME "QM Fervor Synth"
+    COMPANY_NAME "Quillmoor Software"
+    VERSION 8.2.7
+    PLUGIN_MANUFACTURER_CODE QmSw
+    PLUGIN_CODE FvSy
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT TRUE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Instrument Synth
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    FORMATS Standalone VST3)
+
+target_link_libraries(FervorSynth PUBLIC fervor_lib)
