@@ -1,0 +1,4 @@
+#include "gui_kit/StyleSheet.h"
+
+StyleSheet::StyleSheet() = default;
+StyleSheet::~StyleSheet() = default;
