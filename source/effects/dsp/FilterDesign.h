@@ -1,0 +1,209 @@
+#pragma once
+
+#include "effects/dsp/Filter.h"
+#include "effects/dsp/FilterState.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace Dsp
+{
+/** Implements the descriptive side of Filter for one design class (see RBJ::Design for the
+    shape a design class has). */
+template <class DesignClass>
+class FilterDesignBase : public Filter
+{
+public:
+    Kind getKind() const override { return DesignClass::getKind(); }
+    std::string getName() const override { return DesignClass::getName(); }
+    int getNumParams() const override { return DesignClass::NumParams; }
+
+    ParamInfo getParamInfo (int index) const override
+    {
+        return (index >= 0 && index < DesignClass::NumParams) ? DesignClass::getParamInfo (index)
+                                                              : ParamInfo();
+    }
+
+    std::vector<PoleZeroPair> getPoleZeros() const override { return design.getPoleZeros(); }
+    complex_t response (double normalizedFrequency) const override { return design.response (normalizedFrequency); }
+
+protected:
+    void doSetParams (const Params& newParams) override { design.setParams (newParams); }
+
+    DesignClass design;
+};
+
+/** A design with the processing state of Channels channels. Parameter changes take effect at
+    once. StateType is DirectFormI or DirectFormII. */
+template <class DesignClass, int Channels, class StateType = DirectFormII>
+class FilterDesign : public FilterDesignBase<DesignClass>
+{
+public:
+    static_assert (Channels > 0, "a filter needs at least one channel");
+
+    FilterDesign() { this->setParams (this->getDefaultParams()); }
+
+    int getNumChannels() const override { return Channels; }
+
+    void reset() override
+    {
+        for (auto& s : states)
+            s.reset();
+    }
+
+    void process (int numSamples, float* const* arrayOfChannels) override { processBlock (numSamples, arrayOfChannels); }
+    void process (int numSamples, double* const* arrayOfChannels) override { processBlock (numSamples, arrayOfChannels); }
+
+protected:
+    using ChannelState = typename DesignClass::template State<StateType>;
+
+    template <typename Sample>
+    void processChannels (int start, int end, Sample* const* arrayOfChannels, const DesignClass& d) noexcept
+    {
+        for (int c = 0; c < Channels; ++c)
+        {
+            if (auto* dest = arrayOfChannels[c])
+            {
+                auto& state = states[(size_t) c];
+
+                for (int i = start; i < end; ++i)
+                    dest[i] = static_cast<Sample> (d.process (static_cast<double> (dest[i]), state));
+            }
+        }
+    }
+
+    std::array<ChannelState, (size_t) Channels> states {};
+
+private:
+    template <typename Sample>
+    void processBlock (int numSamples, Sample* const* arrayOfChannels) noexcept
+    {
+        if (arrayOfChannels != nullptr && numSamples > 0)
+            processChannels (0, numSamples, arrayOfChannels, this->design);
+    }
+};
+
+/** A design whose parameter changes glide: after each change every slot moves from where it
+    stands to the new value over the given number of samples, in equal steps of its control
+    value (so frequencies glide evenly in octaves, Q and slope evenly in powers of two, gains
+    evenly in dB), with the coefficients recomputed for every sample on the way. A change made
+    during a glide starts a new glide from the current position. Changes of the sample-rate
+    slot, and reset(), jump to the target at once. The result does not depend on how the
+    samples are split into blocks. */
+template <class DesignClass, int Channels, class StateType = DirectFormI>
+class SmoothedFilterDesign : public FilterDesign<DesignClass, Channels, StateType>
+{
+public:
+    explicit SmoothedFilterDesign (int transitionSamplesToUse)
+        : transitionSamples (std::max (0, transitionSamplesToUse))
+    {
+        for (int i = 0; i < DesignClass::NumParams; ++i)
+            infos[(size_t) i] = DesignClass::getParamInfo (i);
+
+        finishTransition();
+    }
+
+    int getTransitionSamples() const noexcept { return transitionSamples; }
+
+    /** True while the parameters are still gliding towards the last values set. */
+    bool isInTransition() const noexcept { return remaining > 0; }
+
+    void reset() override
+    {
+        FilterDesign<DesignClass, Channels, StateType>::reset();
+        finishTransition();
+    }
+
+    void process (int numSamples, float* const* arrayOfChannels) override { processBlock (numSamples, arrayOfChannels); }
+    void process (int numSamples, double* const* arrayOfChannels) override { processBlock (numSamples, arrayOfChannels); }
+
+protected:
+    void doSetParams (const Params& target) override
+    {
+        FilterDesign<DesignClass, Channels, StateType>::doSetParams (target);
+
+        if (transitionSamples == 0 || ! (current[0] == target[0]))
+        {
+            finishTransition();
+            return;
+        }
+
+        bool moves = false;
+
+        for (int i = 0; i < DesignClass::NumParams; ++i)
+        {
+            const auto& info = infos[(size_t) i];
+            const double from = info.toControlValue (current[i]);
+            const double to = info.toControlValue (target[i]);
+
+            if (! std::isfinite (from) || ! std::isfinite (to))
+            {
+                // Nothing sensible to glide along: jump (the design limits unusable values).
+                current[i] = target[i];
+                control[i] = to;
+                step[i] = 0.0;
+                continue;
+            }
+
+            control[i] = from;
+            step[i] = (to - from) / transitionSamples;
+            moves = moves || current[i] != target[i];
+        }
+
+        if (moves)
+            remaining = transitionSamples;
+        else
+            finishTransition();
+    }
+
+private:
+    void finishTransition() noexcept
+    {
+        current = this->getParams();
+        step.clear();
+        remaining = 0;
+        transitionDesign.setParams (current);
+    }
+
+    template <typename Sample>
+    void processBlock (int numSamples, Sample* const* arrayOfChannels) noexcept
+    {
+        if (arrayOfChannels == nullptr || numSamples <= 0)
+            return;
+
+        int i = 0;
+
+        for (; remaining > 0 && i < numSamples; ++i)
+        {
+            if (--remaining == 0)
+            {
+                current = this->getParams();
+            }
+            else
+            {
+                for (int p = 0; p < DesignClass::NumParams; ++p)
+                {
+                    if (step[p] != 0.0)
+                    {
+                        control[p] += step[p];
+                        current[p] = infos[(size_t) p].toNativeValue (control[p]);
+                    }
+                }
+            }
+
+            transitionDesign.setParams (current);
+            this->processChannels (i, i + 1, arrayOfChannels, transitionDesign);
+        }
+
+        this->processChannels (i, numSamples, arrayOfChannels, this->design);
+    }
+
+    std::array<ParamInfo, (size_t) DesignClass::NumParams> infos {};
+    DesignClass transitionDesign;
+    Params current, control, step;
+    int remaining = 0;
+    const int transitionSamples;
+};
+
+} // namespace Dsp

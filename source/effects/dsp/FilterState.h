@@ -1,0 +1,64 @@
+#pragma once
+
+#include "effects/dsp/Biquad.h"
+
+#include <cmath>
+
+namespace Dsp
+{
+/** Recursive state values this small are set to zero, so a decaying tail ends in true silence
+    instead of running on in denormals. Both values of a pair are cleared together, and only
+    when both are this small: clearing one alone would feed a small error back into the
+    recursion on every sample, which a low, resonant section amplifies into a lasting hum. */
+constexpr double stateFlushThreshold = 1e-8;
+
+inline void flushTinyPair (double& v1, double& v2) noexcept
+{
+    if (std::abs (v1) <= stateFlushThreshold && std::abs (v2) <= stateFlushThreshold)
+        v1 = v2 = 0.0;
+}
+
+/** Direct form I: two input and two output history values per section. Robust against
+    coefficient changes while running, which makes it the state for swept filters. */
+class DirectFormI
+{
+public:
+    void reset() noexcept { x1 = x2 = y1 = y2 = 0.0; }
+
+    double process (double in, const Biquad& s) noexcept
+    {
+        const double out = s.getB0() * in + s.getB1() * x1 + s.getB2() * x2
+                         - s.getA1() * y1 - s.getA2() * y2;
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = out;
+        flushTinyPair (y1, y2);
+        return out;
+    }
+
+private:
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+};
+
+/** Direct form II: two history values per section. */
+class DirectFormII
+{
+public:
+    void reset() noexcept { v1 = v2 = 0.0; }
+
+    double process (double in, const Biquad& s) noexcept
+    {
+        const double w = in - s.getA1() * v1 - s.getA2() * v2;
+        const double out = s.getB0() * w + s.getB1() * v1 + s.getB2() * v2;
+        v2 = v1;
+        v1 = w;
+        flushTinyPair (v1, v2);
+        return out;
+    }
+
+private:
+    double v1 = 0.0, v2 = 0.0;
+};
+
+} // namespace Dsp
