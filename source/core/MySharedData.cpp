@@ -1,0 +1,493 @@
+#include "core/MySharedData.h"
+#include "gui_kit/StyleSheet.h"
+#include "online/AutoUpdater.h"
+#include "preset_library/LibraryManager.h"
+
+#include <thread>
+
+//==============================================================================
+namespace
+{
+/** The process-wide holder: a spin lock and a weak reference to the live object. It owns
+    nothing. Construction and destruction of the shared object both run under the lock, so an
+    old object never goes away while a new one is being built from the same files. */
+struct SharedDataHolder
+{
+    juce::SpinLock lock;
+    std::weak_ptr<MySharedData> live;
+    std::atomic<std::thread::id> owner {};   // the thread inside the lock, to catch re-entry
+};
+
+SharedDataHolder& getHolder()
+{
+    static SharedDataHolder holder;
+    return holder;
+}
+
+/** Makes a new StyleSheet the default look and feel (always, or only when the default is not a
+    StyleSheet yet). On another thread the change is handed to the message thread. */
+void installStyleSheet (bool always)
+{
+    auto install = [always]
+    {
+        if (always || dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()) == nullptr)
+            juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        install();
+    else
+        juce::MessageManager::callAsync (install);
+}
+
+struct HolderLock
+{
+    explicit HolderLock (SharedDataHolder& h) : holder (h)
+    {
+        holder.lock.enter();
+        holder.owner = std::this_thread::get_id();
+    }
+
+    ~HolderLock()
+    {
+        holder.owner = std::thread::id();
+        holder.lock.exit();
+    }
+
+    SharedDataHolder& holder;
+};
+} // namespace
+
+std::shared_ptr<MySharedData> getSharedData()
+{
+    auto& holder = getHolder();
+
+    // Acquiring from inside the shared object's own construction or destruction would wait
+    // for ever on the non-reentrant lock.
+    if (holder.owner.load() == std::this_thread::get_id())
+    {
+        jassertfalse;
+        return {};
+    }
+
+    const HolderLock lock (holder);
+
+    if (auto existing = holder.live.lock())
+        return existing;
+
+    std::shared_ptr<MySharedData> created (new MySharedData(), [] (MySharedData* data)
+    {
+        const HolderLock destructionLock (getHolder());
+        delete data;
+    });
+
+    holder.live = created;
+    return created;
+}
+
+//==============================================================================
+MySharedData::MillisecondClock MySharedData::millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
+std::function<void()> MySharedData::pluginListWindowOpener;
+
+MySharedData::MySharedData()
+{
+    deviceSetup.sampleRate = 44100.0;
+    deviceSetup.bufferSize = 512;
+
+    // The program's look and feel, new with every shared object. StyleSheets are deleted at
+    // framework shutdown, so one that stops being the default stays valid for its users.
+    // Changing the default touches every component, so it happens on the message thread: built
+    // elsewhere, the object hands the change over (waiting for the message-manager lock here
+    // could wait for ever on a message thread that is itself acquiring this object).
+    installStyleSheet (true);
+
+    lastUsedFolder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+
+    commandManager = std::make_unique<juce::ApplicationCommandManager>();
+    commandManager->registerAllCommandsForTarget (this);
+    commandManager->setFirstCommandTarget (this);
+
+    pluginFormatManager.addFormat (new juce::VST3PluginFormat());
+
+    moveOlderSettingsFile();
+    createSettingsFile();
+
+    autoUpdater = std::make_unique<AutoUpdater>();
+
+    knownPluginList.addChangeListener (this);
+    loadPluginList();
+
+    juce::SystemStats::setApplicationCrashHandler (writeCrashLog);
+
+    loadUserData();
+    installContentPacks();
+}
+
+MySharedData::~MySharedData()
+{
+    autoUpdater.reset();
+    knownPluginList.removeChangeListener (this);
+
+    saveUserData();
+
+    if (deviceManager != nullptr)
+    {
+        deviceManager->removeChangeListener (this);
+
+        if (auto state = deviceManager->createStateXml())
+            settings->setValue (SettingsKeys::deviceSetup, state.get());
+    }
+
+    if (settings != nullptr)
+    {
+        const juce::ScopedLock sl (settings->getLock());
+        settings->saveIfNeeded();
+    }
+
+    libraryManager.reset();
+
+    if (commandManager != nullptr)
+        commandManager->setFirstCommandTarget (nullptr);
+
+    commandManager.reset();
+    deviceManager.reset();
+    settings.reset();
+}
+
+//==============================================================================
+juce::String MySharedData::getProductName()
+{
+    const juce::String name (productFullName);
+    return name.startsWith (productMakerPrefix) ? name.fromFirstOccurrenceOf (productMakerPrefix, false, false) : name;
+}
+
+void MySharedData::ensureStyleSheet()
+{
+    installStyleSheet (false);
+}
+
+AutoUpdater* MySharedData::getAutoUpdater()
+{
+    if (autoUpdater == nullptr)
+        autoUpdater = std::make_unique<AutoUpdater>();
+
+    return autoUpdater.get();
+}
+
+LibraryManager* MySharedData::getLibraryManager()
+{
+    while (! dataLock.tryEnter())
+        juce::Thread::sleep (100);
+
+    if (libraryManager == nullptr)
+        libraryManager = std::make_unique<LibraryManager>();
+
+    auto* library = libraryManager.get();
+    dataLock.exit();
+    return library;
+}
+
+//==============================================================================
+// Settings file
+
+void MySharedData::moveOlderSettingsFile()
+{
+    // Earlier versions kept the settings file in the data root, named after the product with a
+    // trailing dot.
+    const auto older = userDataFolder.getChildFile (getProductName() + ".");
+
+    if (older.existsAsFile())
+    {
+        settingsFolder.createDirectory();
+        older.moveFileTo (getSettingsFile());
+    }
+}
+
+void MySharedData::createSettingsFile()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName     = getProductName();
+    options.filenameSuffix      = ".settings";
+    options.folderName          = "Quillmoor Software";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers    = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat       = juce::PropertiesFile::storeAsXML;
+    options.processLock         = nullptr;
+
+    settingsFolder.createDirectory();
+    settings = std::make_unique<juce::PropertiesFile> (getSettingsFile(), options);
+
+    // Write the configurable addresses with their defaults, so they can be found and edited.
+    const std::pair<const char*, const char*> defaults[] = {
+        { SettingsKeys::placeholderAccountEmail, SettingsDefaults::placeholderAccountEmail },
+        { SettingsKeys::contentEditorAccounts,   SettingsDefaults::contentEditorAccounts },
+        { SettingsKeys::apiBaseAddress,          SettingsDefaults::apiBaseAddress },
+        { SettingsKeys::websiteAddress,          SettingsDefaults::websiteAddress },
+        { SettingsKeys::productsPageAddress,     SettingsDefaults::productsPageAddress },
+    };
+
+    for (const auto& [key, value] : defaults)
+        if (! settings->containsKey (key))
+            settings->setValue (key, value);
+}
+
+juce::String MySharedData::getPlaceholderAccountEmail() const
+{
+    return settings->getValue (SettingsKeys::placeholderAccountEmail, SettingsDefaults::placeholderAccountEmail);
+}
+
+juce::StringArray MySharedData::getContentEditorAccounts() const
+{
+    auto accounts = juce::StringArray::fromTokens (settings->getValue (SettingsKeys::contentEditorAccounts), ",;\n", {});
+    accounts.trim();
+    accounts.removeEmptyStrings();
+    return accounts;
+}
+
+juce::String MySharedData::getApiBaseAddress() const
+{
+    return settings->getValue (SettingsKeys::apiBaseAddress, SettingsDefaults::apiBaseAddress).trim();
+}
+
+juce::String MySharedData::getWebsiteAddress() const
+{
+    return settings->getValue (SettingsKeys::websiteAddress, SettingsDefaults::websiteAddress).trim();
+}
+
+juce::String MySharedData::getProductsPageAddress() const
+{
+    return settings->getValue (SettingsKeys::productsPageAddress, SettingsDefaults::productsPageAddress).trim();
+}
+
+//==============================================================================
+// User tree
+
+void MySharedData::loadUserData()
+{
+    const auto file = getUserFile();
+
+    if (! file.existsAsFile())
+        file.create();
+
+    juce::ValueTree loaded;
+
+    if (juce::FileInputStream in (file); in.openedOk())
+        loaded = juce::ValueTree::readFromStream (in);
+
+    // Anything but a "userData" tree (an empty, truncated or foreign file) starts a fresh one.
+    userTree = loaded.hasType ("userData") ? loaded : juce::ValueTree ("userData");
+
+    const juce::String directory = userTree.getProperty ("directory").toString();
+
+    if (directory.isNotEmpty() && juce::File::isAbsolutePath (directory) && juce::File (directory).isDirectory())
+        lastUsedFolder = juce::File (directory);
+
+    getProductTree().setProperty ("version", (double) productVersion, nullptr);
+}
+
+bool MySharedData::saveUserData()
+{
+    if (millisecondClock() < 10000)
+        return false;
+
+    userTree.setProperty ("directory", lastUsedFolder.getFullPathName(), nullptr);
+
+    const auto file = getUserFile();
+
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+
+    // Written beside the old file and moved over it, so a failure never leaves no user file.
+    juce::TemporaryFile temp (file);
+
+    {
+        juce::FileOutputStream out (temp.getFile(), 16384);
+
+        if (! out.openedOk())
+            return false;
+
+        if (userTree.isValid())
+            userTree.writeToStream (out);
+        else
+            juce::ValueTree ("userData").writeToStream (out);
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+int MySharedData::getUserId() const
+{
+    return userTree.hasProperty ("id") ? (int) userTree.getProperty ("id") : -1;
+}
+
+juce::String MySharedData::getUserEmail() const
+{
+    return userTree.hasProperty ("email") ? userTree.getProperty ("email").toString()
+                                          : getPlaceholderAccountEmail();
+}
+
+juce::String MySharedData::getUserName() const
+{
+    if (userTree.hasProperty ("name"))
+        return userTree.getProperty ("name").toString();
+
+    if (userTree.hasProperty ("user_name"))
+        return userTree.getProperty ("user_name").toString();
+
+    return {};
+}
+
+void MySharedData::setUserProperties (const juce::ValueTree& reply)
+{
+    for (int i = 0; i < reply.getNumProperties(); ++i)
+    {
+        const auto name = reply.getPropertyName (i);
+        userTree.setProperty (name, reply.getProperty (name), nullptr);
+    }
+
+    for (const auto& child : reply)
+        userTree.appendChild (child.createCopy(), nullptr);
+}
+
+void MySharedData::clearUserData()
+{
+    userTree.removeAllProperties (nullptr);
+    userTree.removeAllChildren (nullptr);
+}
+
+juce::ValueTree MySharedData::getProductTree()
+{
+    return userTree.getOrCreateChildWithName (sanitiseIdentifier (getProductName()), nullptr);
+}
+
+void MySharedData::setWindowSize (const juce::String& windowName, juce::Rectangle<int> area)
+{
+    const auto name = sanitiseIdentifier (windowName);
+
+    if (name.isEmpty())
+        return;
+
+    auto child = userTree.getOrCreateChildWithName (name, nullptr);
+    child.setProperty ("width", area.getWidth(), nullptr);
+    child.setProperty ("height", area.getHeight(), nullptr);
+}
+
+juce::Rectangle<int> MySharedData::getWindowSize (const juce::String& windowName)
+{
+    const auto name = sanitiseIdentifier (windowName);
+
+    if (name.isEmpty())
+        return {};
+
+    const auto child = userTree.getOrCreateChildWithName (name, nullptr);
+    return { 0, 0, (int) child.getProperty ("width", 0), (int) child.getProperty ("height", 0) };
+}
+
+bool MySharedData::isPrivilegedUser() const
+{
+    if (! userTree.hasProperty ("email"))
+        return false;
+
+    const auto email = userTree.getProperty ("email").toString().trim();
+
+    if (email.isEmpty())
+        return false;
+
+    for (const auto& account : getContentEditorAccounts())
+        if (email.equalsIgnoreCase (account))
+            return true;
+
+    return false;
+}
+
+juce::ValueTree MySharedData::loadMidiMapFile (const juce::String& name) const
+{
+    const auto file = midiMapsFolder.getChildFile (juce::File::createLegalFileName (name));
+
+    if (! file.existsAsFile())
+        return {};
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return {};
+
+    return juce::ValueTree::readFromStream (in);
+}
+
+//==============================================================================
+// Transport and device setup
+
+int MySharedData::getSamplesPerBar() const noexcept
+{
+    const double rate = getSampleRate();
+
+    if (rate == 0.0)
+        return 44100;
+
+    const auto position = playHead.getPositionInfo();
+    const double bpm = position.getBpm().orFallback (120.0);
+
+    if (! position.getTimeSignature().hasValue() || bpm <= 0.0)
+        return 44100;
+
+    const int numerator = juce::jlimit (2, 20, position.getTimeSignature()->numerator);
+    return (int) (60.0 / bpm * numerator * rate);
+}
+
+juce::AudioDeviceManager::AudioDeviceSetup MySharedData::getDeviceSetup() const
+{
+    const juce::SpinLock::ScopedLockType sl (deviceSetupLock);
+    return deviceSetup;
+}
+
+void MySharedData::setDeviceSetup (const juce::AudioDeviceManager::AudioDeviceSetup& newSetup)
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (deviceSetupLock);
+        deviceSetup = newSetup;
+    }
+
+    sampleRate.store (newSetup.sampleRate);
+    blockSize.store (newSetup.bufferSize);
+}
+
+void MySharedData::setDeviceSetupRateAndBlockSize (double newSampleRate, int newBlockSize)
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (deviceSetupLock);
+        deviceSetup.sampleRate = newSampleRate;
+        deviceSetup.bufferSize = newBlockSize;
+    }
+
+    sampleRate.store (newSampleRate);
+    blockSize.store (newBlockSize);
+}
+
+void MySharedData::setDeviceSetupSampleRate (double newSampleRate)
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (deviceSetupLock);
+        deviceSetup.sampleRate = newSampleRate;
+    }
+
+    sampleRate.store (newSampleRate);
+}
+
+juce::Array<juce::MidiDeviceInfo> MySharedData::getMidiInputs() const
+{
+    const juce::ScopedLock sl (midiDeviceLock);
+    return midiInputs;
+}
+
+juce::Array<juce::MidiDeviceInfo> MySharedData::getMidiOutputs() const
+{
+    const juce::ScopedLock sl (midiDeviceLock);
+    return midiOutputs;
+}

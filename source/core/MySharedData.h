@@ -1,0 +1,222 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "core/CustomPlayHead.h"
+#include "core/MidiMonitorRing.h"
+#include "core/SharedConstants.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class AutoUpdater;
+class LibraryManager;
+
+/** The one object that every processor, parameter, voice, editor and window of a process shares:
+    the signed-in user's tree and its file "user", the settings file, the known-plug-in list, the
+    command manager, the on-screen keyboard state, the MIDI monitor ring, the shared transport,
+    the shared device setup, and (created on demand) the audio device manager, the updater and the
+    content library.
+
+    Reached only through getSharedData(), which hands out shared ownership: the object lives while
+    any holder lives, and the next acquisition after the last release builds a new one.
+*/
+class MySharedData : public juce::ChangeListener,
+                     public juce::ApplicationCommandTarget
+{
+public:
+    MySharedData();
+    ~MySharedData() override;
+
+    //==============================================================================
+    // Identity and look
+
+    /** The product name without the maker's "QM " prefix: "Fervor Synth". */
+    static juce::String getProductName();
+
+    /** Makes a StyleSheet the default look and feel unless it is one already. */
+    static void ensureStyleSheet();
+
+    //==============================================================================
+    // Objects made on demand
+
+    AutoUpdater* getAutoUpdater();
+
+    /** The content library, created on first use under the data lock. Any thread. */
+    LibraryManager* getLibraryManager();
+
+    /** The audio device manager of the standalone program, created on first use (message thread). */
+    juce::AudioDeviceManager& getDeviceManager();
+
+    /** Opens the audio devices from the saved "DEVICESETUP" state, or the default devices (2 in,
+        2 out), then copies the device manager's setup into the shared device setup. The two
+        arguments are not used. */
+    void initAudioDevice (int, int);
+
+    //==============================================================================
+    // User tree (message thread)
+
+    juce::ValueTree getUserTree() const                  { return userTree; }
+    int getUserId() const;
+    bool isLoggedIn() const                              { return getUserId() != -1; }
+    juce::String getUserEmail() const;
+    juce::String getUserName() const;
+    void setUserProperties (const juce::ValueTree& reply);
+    void clearUserData();
+    juce::ValueTree getProductTree();
+    void setWindowSize (const juce::String& windowName, juce::Rectangle<int> area);
+    juce::Rectangle<int> getWindowSize (const juce::String& windowName);
+
+    /** True when the signed-in e-mail is one of the content-editor accounts (a setting), compared
+        whole and ignoring case. Nobody signed in is never privileged. */
+    bool isPrivilegedUser() const;
+
+    /** Writes the user file; nothing within the first 10 s of system uptime. Returns whether the
+        file was written. */
+    bool saveUserData();
+
+    /** The per-processor settings tree stored under that name in the "Midi Maps" folder, or an
+        invalid tree when there is no such file or it cannot be read. */
+    juce::ValueTree loadMidiMapFile (const juce::String& name) const;
+
+    juce::File getLastUsedFolder() const                 { return lastUsedFolder; }
+    void setLastUsedFolder (const juce::File& folder)    { lastUsedFolder = folder; }
+
+    /** Clock used by saveUserData (milliseconds since the system started); tests replace it. */
+    using MillisecondClock = juce::uint32 (*)();
+    static MillisecondClock millisecondClock;
+
+    //==============================================================================
+    // Settings file (message thread)
+
+    juce::PropertiesFile& getSettings()                  { return *settings; }
+    juce::String getPlaceholderAccountEmail() const;
+    juce::StringArray getContentEditorAccounts() const;
+    juce::String getApiBaseAddress() const;
+    juce::String getWebsiteAddress() const;
+    juce::String getProductsPageAddress() const;
+
+    static juce::File getSettingsFile()                  { return settingsFolder.getChildFile (getProductName() + ".settings"); }
+    static juce::File getUserFile()                      { return settingsFolder.getChildFile ("user"); }
+    static juce::File getPluginListFile()                { return userDataFolder.getChildFile ("plugins.xml"); }
+    static juce::File getCrashLogFile()                  { return userDataFolder.getChildFile ("crashLog"); }
+
+    //==============================================================================
+    // Transport and device setup
+
+    CustomPlayHead& getPlayHead() noexcept               { return playHead; }
+    const CustomPlayHead& getPlayHead() const noexcept   { return playHead; }
+
+    /** One bar in samples at the shared sample rate (44100 while the rate is 0 or the transport
+        has no time signature). Any thread. */
+    int getSamplesPerBar() const noexcept;
+
+    /** The shared sample rate and block size: atomic copies, safe on audio threads. */
+    double getSampleRate() const noexcept                { return sampleRate.load (std::memory_order_relaxed); }
+    int getBlockSize() const noexcept                    { return blockSize.load (std::memory_order_relaxed); }
+
+    /** The whole shared device setup (device names, channels). Not for audio threads. */
+    juce::AudioDeviceManager::AudioDeviceSetup getDeviceSetup() const;
+    void setDeviceSetup (const juce::AudioDeviceManager::AudioDeviceSetup& newSetup);
+    void setDeviceSetupRateAndBlockSize (double newSampleRate, int newBlockSize);
+    void setDeviceSetupSampleRate (double newSampleRate);
+
+    juce::Array<juce::MidiDeviceInfo> getMidiInputs() const;
+    juce::Array<juce::MidiDeviceInfo> getMidiOutputs() const;
+
+    //==============================================================================
+    // MIDI monitor ring
+
+    MidiMonitorRing& getMidiMonitor() noexcept           { return midiMonitor; }
+
+    /** Records one event (audio thread; never blocks or allocates). */
+    void writeMidiMonitor (const juce::MidiMessage& message) noexcept { midiMonitor.write (message); }
+
+    /** The 20 entries in index order. */
+    juce::Array<juce::MidiMessage> getMidiMonitorEvents() const       { return midiMonitor.getEntries(); }
+
+    //==============================================================================
+    // Known plug-ins
+
+    juce::AudioPluginFormatManager pluginFormatManager;
+    juce::KnownPluginList knownPluginList;
+
+    void loadPluginList();
+    void addBuiltInEffects();
+
+    /** A copy of the listed descriptions that are not instruments, in list order. Any thread. */
+    juce::Array<juce::PluginDescription> getEffectPluginList() const;
+
+    //==============================================================================
+    // Commands
+
+    enum CommandIDs
+    {
+        managePluginsCommand   = 204,
+        downloadPluginsCommand = 208
+    };
+
+    juce::ApplicationCommandManager& getCommandManager()  { return *commandManager; }
+
+    /** Opens the plug-in list window for "Manage Plugins"; installed by the effects rack. */
+    static std::function<void()> pluginListWindowOpener;
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    //==============================================================================
+    // Start-up and crash services
+
+    /** The crash handler: writes the stack back-trace to "crashLog" with "\r\n" line ends. */
+    static void writeCrashLog (void* exceptionInformation);
+
+    /** Unpacks every "*.zip" in the data root into it and deletes each fully unpacked archive. */
+    void installContentPacks();
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    //==============================================================================
+    juce::MidiKeyboardState keyboardState;
+
+    /** Set by a processor's debug component; the editor frame then shows its debug controls. */
+    std::atomic<bool> debugMode { false };
+
+private:
+    juce::ValueTree userTree { "userData" };
+    juce::File lastUsedFolder;
+
+    CustomPlayHead playHead;
+    MidiMonitorRing midiMonitor;
+
+    mutable juce::SpinLock deviceSetupLock;
+    juce::AudioDeviceManager::AudioDeviceSetup deviceSetup;
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<int> blockSize { 512 };
+
+    mutable juce::CriticalSection midiDeviceLock;
+    juce::Array<juce::MidiDeviceInfo> midiInputs, midiOutputs;
+
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<AutoUpdater> autoUpdater;
+    std::unique_ptr<juce::AudioDeviceManager> deviceManager;
+
+    juce::CriticalSection dataLock;
+    std::unique_ptr<LibraryManager> libraryManager;
+
+    void moveOlderSettingsFile();
+    void createSettingsFile();
+    void loadUserData();
+    void savePluginList();
+    void deviceManagerChanged();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MySharedData)
+};
+
+/** Shared ownership of the process's one MySharedData, created when there is none. Any thread. */
+std::shared_ptr<MySharedData> getSharedData();

@@ -1,0 +1,264 @@
+// The shared data object's start-up and device services: the known-plug-in list and its file,
+// the two application commands, the audio device manager and its saved state, the crash log and
+// the content packs.
+
+#include "core/MySharedData.h"
+
+namespace
+{
+struct BuiltInEffect
+{
+    const char* name;
+    int typeId;
+};
+
+// Entered into the known-plug-in list in this order.
+constexpr BuiltInEffect builtInEffects[] = {
+    { "AutoFilter", 2 },       { "Multi Band EQ", 5 },     { "Compressor", 37 },  { "Reverb", 10 },
+    { "Flanger", 8 },          { "Tremolo", 34 },          { "Vibrato", 35 },     { "Vaultsong", 36 },
+    { "BitCrusher", 17 },      { "Chorus", 15 },           { "Limiter", 16 },     { "Delay", 4 },
+    { "Skewbox", 20 },         { "Glitch Machine", 11 },   { "RingMod", 32 },     { "Overdrive 5", 18 },
+    { "Gain", 40 },            { "Graphic Equalizer", 39 }, { "Embertine", 38 },  { "Stutter", 49 },
+};
+} // namespace
+
+//==============================================================================
+// Known plug-ins
+
+void MySharedData::loadPluginList()
+{
+    const auto file = getPluginListFile();
+
+    if (! file.exists())
+        file.create();
+
+    if (auto xml = juce::parseXML (file))
+        knownPluginList.recreateFromXml (*xml);
+
+    addBuiltInEffects();
+}
+
+void MySharedData::addBuiltInEffects()
+{
+    for (const auto& effect : builtInEffects)
+    {
+        juce::PluginDescription description;
+        description.name = effect.name;
+        description.descriptiveName = effect.name;
+        description.fileOrIdentifier = effect.name;
+        description.pluginFormatName = "custom";
+        description.category = "Native";
+        description.manufacturerName = manufacturerName;
+        description.version = {};
+        description.isInstrument = false;
+        description.numInputChannels = 2;
+        description.numOutputChannels = 2;
+        description.uniqueId = effect.typeId;
+        description.lastFileModTime = {};
+        description.lastInfoUpdateTime = {};
+
+        knownPluginList.addType (description);
+    }
+}
+
+juce::Array<juce::PluginDescription> MySharedData::getEffectPluginList() const
+{
+    juce::Array<juce::PluginDescription> effects;
+
+    for (const auto& description : knownPluginList.getTypes())
+        if (! description.isInstrument)
+            effects.add (description);
+
+    return effects;
+}
+
+void MySharedData::savePluginList()
+{
+    const auto file = getPluginListFile();
+
+    if (auto xml = knownPluginList.createXml())
+    {
+        if (! file.exists())
+            file.create();
+
+        xml->writeTo (file);
+    }
+}
+
+//==============================================================================
+// Change messages: the device manager and the known-plug-in list
+
+void MySharedData::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (deviceManager != nullptr && source == deviceManager.get())
+        deviceManagerChanged();
+    else if (source == &knownPluginList)
+        savePluginList();
+}
+
+void MySharedData::deviceManagerChanged()
+{
+    const auto current = deviceManager->getAudioDeviceSetup();
+
+    // No running device: keep the last good rate and block size.
+    if (current.sampleRate == 0.0)
+        return;
+
+    setDeviceSetup (current);
+
+    const juce::ScopedLock sl (midiDeviceLock);
+    midiInputs  = juce::MidiInput::getAvailableDevices();
+    midiOutputs = juce::MidiOutput::getAvailableDevices();
+}
+
+//==============================================================================
+// Commands
+
+void MySharedData::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (managePluginsCommand);
+    commands.add (downloadPluginsCommand);
+}
+
+void MySharedData::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    switch (commandID)
+    {
+        case managePluginsCommand:
+            result.setInfo ("Manage Plugins", "Manage the plugin list", "General", 0);
+            break;
+
+        case downloadPluginsCommand:
+            result.setInfo ("Download Plugins", {}, "General", 0);
+            break;
+
+        default:
+            break;
+    }
+}
+
+bool MySharedData::perform (const InvocationInfo& info)
+{
+    switch (info.commandID)
+    {
+        case managePluginsCommand:
+            if (pluginListWindowOpener != nullptr)
+                pluginListWindowOpener();
+            return true;
+
+        case downloadPluginsCommand:
+            openInWebBrowser (getProductsPageAddress());
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+//==============================================================================
+// Audio device manager (standalone program only)
+
+juce::AudioDeviceManager& MySharedData::getDeviceManager()
+{
+    if (deviceManager == nullptr)
+    {
+        deviceManager = std::make_unique<juce::AudioDeviceManager>();
+        deviceManager->addChangeListener (this);
+    }
+
+    return *deviceManager;
+}
+
+void MySharedData::initAudioDevice (int, int)
+{
+    auto& manager = getDeviceManager();
+
+    if (auto saved = settings->getXmlValue (SettingsKeys::deviceSetup))
+        manager.initialise (2, 2, saved.get(), true, {}, nullptr);
+
+    if (manager.getCurrentAudioDevice() == nullptr)
+        manager.initialise (2, 2, nullptr, true, {}, nullptr);
+
+    setDeviceSetup (manager.getAudioDeviceSetup());
+}
+
+//==============================================================================
+// Crash log
+
+void MySharedData::writeCrashLog (void*)
+{
+    const auto trace = juce::SystemStats::getStackBacktrace().trim();
+
+    if (trace.isEmpty())
+        return;
+
+    const auto file = getCrashLogFile();
+    file.deleteFile();
+
+    if (! file.create())
+        return;
+
+    juce::FileOutputStream out (file, 16384);
+
+    if (! out.openedOk())
+        return;
+
+    juce::String text;
+    juce::juce_wchar previous = 0;
+
+    for (auto p = trace.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == '\n' && previous != '\r')
+            text << '\r';
+
+        text << juce::String::charToString (c);
+        previous = c;
+    }
+
+    out.writeText (text, false, false, nullptr);
+    out.flush();
+}
+
+//==============================================================================
+// Content packs
+
+void MySharedData::installContentPacks()
+{
+    const auto archives = userDataFolder.findChildFiles (juce::File::findFiles, false, "*.zip");
+
+    for (const auto& archive : archives)
+    {
+        if (archive.getFileExtension() != ".zip" || ! archive.existsAsFile())
+            continue;
+
+        bool complete = false;
+
+        {
+            juce::ZipFile zip (archive);
+            complete = zip.getNumEntries() > 0;
+
+            for (int i = 0; complete && i < zip.getNumEntries(); ++i)
+            {
+                const auto* entry = zip.getEntry (i);
+
+                // Links are never created, and nothing may land outside the data root.
+                if (entry == nullptr || entry->isSymbolicLink)
+                {
+                    complete = false;
+                    break;
+                }
+
+                complete = zip.uncompressEntry (i, userDataFolder,
+                                                juce::ZipFile::OverwriteFiles::yes,
+                                                juce::ZipFile::FollowSymlinks::no).wasOk();
+            }
+        }
+
+        if (complete)
+            archive.deleteFile();
+        else
+            archive.moveFileTo (archive.getSiblingFile (archive.getFileName() + ".failed"));   // not retried at every start
+    }
+}

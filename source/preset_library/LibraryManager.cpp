@@ -1,0 +1,4 @@
+#include "preset_library/LibraryManager.h"
+
+LibraryManager::LibraryManager() = default;
+LibraryManager::~LibraryManager() = default;

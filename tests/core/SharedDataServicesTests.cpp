@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+#include "core/MySharedData.h"
+#include "support/TestHelpers.h"
+
+#include <thread>
+
+namespace
+{
+class SharedDataServicesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::Desktop::getInstance();
+        userDataFolder.deleteRecursively();
+        userDataFolder.createDirectory();
+    }
+
+    static int countBuiltIns (const juce::KnownPluginList& list)
+    {
+        int n = 0;
+        for (const auto& d : list.getTypes())
+            n += d.pluginFormatName == "custom" ? 1 : 0;
+        return n;
+    }
+
+    /** Writes a zip whose entries hold the given texts. */
+    static void writeZip (const juce::File& target, const std::vector<std::pair<juce::String, juce::String>>& entries)
+    {
+        juce::ZipFile::Builder builder;
+        for (const auto& [path, text] : entries)
+            builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 0, path, juce::Time::getCurrentTime());
+
+        target.deleteFile();
+        juce::FileOutputStream out (target);
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+};
+} // namespace
+
+//==============================================================================
+TEST_F (SharedDataServicesTest, PluginListFileHoldsTheBuiltInEffectsOnce)
+{
+    {
+        auto shared = getSharedData();
+        EXPECT_EQ (countBuiltIns (shared->knownPluginList), 20);
+        ASSERT_TRUE (fervor::test::pumpUntil ([] { return MySharedData::getPluginListFile().getSize() > 0; }));
+    }
+
+    auto xml = juce::parseXML (MySharedData::getPluginListFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 20);
+
+    // A restart with the same file keeps one description per built-in effect.
+    auto shared = getSharedData();
+    EXPECT_EQ (shared->knownPluginList.getNumTypes(), 20);
+
+    const auto types = shared->knownPluginList.getTypes();
+    const auto compressor = std::find_if (types.begin(), types.end(), [] (const auto& d) { return d.name == "Compressor"; });
+    ASSERT_NE (compressor, types.end());
+    EXPECT_EQ (compressor->uniqueId, 37);
+    EXPECT_EQ (compressor->category, "Native");
+    EXPECT_EQ (compressor->manufacturerName, "Quillmoor Software");
+    EXPECT_EQ (compressor->numInputChannels, 2);
+    EXPECT_FALSE (compressor->isInstrument);
+}
+
+TEST_F (SharedDataServicesTest, EffectListLeavesOutInstruments)
+{
+    auto shared = getSharedData();
+
+    juce::PluginDescription instrument, effect;
+    instrument.name = instrument.fileOrIdentifier = "/plugins/Synth.vst3";
+    instrument.pluginFormatName = "VST3";
+    instrument.isInstrument = true;
+    instrument.uniqueId = 1001;
+    effect.name = effect.fileOrIdentifier = "/plugins/Echo.vst3";
+    effect.pluginFormatName = "VST3";
+    effect.uniqueId = 1002;
+    shared->knownPluginList.addType (instrument);
+    shared->knownPluginList.addType (effect);
+
+    const auto effects = shared->getEffectPluginList();
+    EXPECT_EQ (effects.size(), 21);
+    EXPECT_TRUE (std::none_of (effects.begin(), effects.end(), [] (const auto& d) { return d.isInstrument; }));
+    EXPECT_TRUE (std::any_of (effects.begin(), effects.end(), [] (const auto& d) { return d.uniqueId == 1002; }));
+}
+
+TEST_F (SharedDataServicesTest, Commands)
+{
+    auto shared = getSharedData();
+
+    juce::Array<juce::CommandID> ids;
+    shared->getAllCommands (ids);
+    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 204, 208 }));
+
+    juce::ApplicationCommandInfo manage (204), download (208);
+    shared->getCommandInfo (204, manage);
+    shared->getCommandInfo (208, download);
+    EXPECT_EQ (manage.shortName, "Manage Plugins");
+    EXPECT_EQ (manage.description, "Manage the plugin list");
+    EXPECT_EQ (manage.categoryName, "General");
+    EXPECT_EQ (download.shortName, "Download Plugins");
+    EXPECT_EQ (shared->getCommandManager().getFirstCommandTarget (204), shared.get());
+
+    int opened = 0;
+    MySharedData::pluginListWindowOpener = [&] { ++opened; };
+    EXPECT_TRUE (shared->perform (juce::ApplicationCommandTarget::InvocationInfo (204)));
+    EXPECT_EQ (opened, 1);
+    MySharedData::pluginListWindowOpener = nullptr;
+
+    EXPECT_TRUE (shared->perform (juce::ApplicationCommandTarget::InvocationInfo (208)));   // empty address: nothing opens
+    EXPECT_FALSE (shared->perform (juce::ApplicationCommandTarget::InvocationInfo (205)));
+}
+
+//==============================================================================
+TEST_F (SharedDataServicesTest, ContentPacksUnpackIntoTheDataRoot)
+{
+    const auto preset = presetsFolder.getChildFile ("Synth/Pack/Lead.fx");
+    preset.create();
+    preset.replaceWithText ("old");
+
+    writeZip (userDataFolder.getChildFile ("a.zip"), { { "Presets/Synth/Pack/Lead.fx", "new" },
+                                                       { "Library/readme.txt", "hello" } });
+    writeZip (userDataFolder.getChildFile ("b.ZIP"), { { "b.txt", "b" } });
+    writeZip (userDataFolder.getChildFile ("escape.zip"), { { "inside.txt", "in" },
+                                                            { "../../outside.txt", "out" },
+                                                            { "after.txt", "after" } });
+    userDataFolder.getChildFile ("broken.zip").replaceWithText ("not a zip archive");
+
+    auto shared = getSharedData();
+
+    EXPECT_EQ (preset.loadFileAsString(), "new");
+    EXPECT_EQ (libraryFolder.getChildFile ("readme.txt").loadFileAsString(), "hello");
+    EXPECT_FALSE (userDataFolder.getChildFile ("a.zip").exists());
+
+    EXPECT_TRUE (userDataFolder.getChildFile ("b.ZIP").existsAsFile());   // upper-case extension: left alone
+    EXPECT_FALSE (userDataFolder.getChildFile ("b.txt").exists());
+
+    // The climbing entry is refused: nothing outside the data root, extraction stops there, and
+    // the archive is set aside instead of being retried at every start.
+    EXPECT_FALSE (userDataFolder.getParentDirectory().getParentDirectory().getChildFile ("outside.txt").exists());
+    EXPECT_TRUE (userDataFolder.getChildFile ("inside.txt").existsAsFile());
+    EXPECT_FALSE (userDataFolder.getChildFile ("after.txt").exists());
+    EXPECT_FALSE (userDataFolder.getChildFile ("escape.zip").exists());
+    EXPECT_TRUE (userDataFolder.getChildFile ("escape.zip.failed").existsAsFile());
+    EXPECT_TRUE (userDataFolder.getChildFile ("broken.zip.failed").existsAsFile());
+}
+
+TEST_F (SharedDataServicesTest, ContentPacksNeverCreateLinks)
+{
+    const auto scratch = juce::File::createTempFile ("links");
+    scratch.createDirectory();
+    const auto link = scratch.getChildFile ("link");
+    ASSERT_TRUE (juce::File::createSymbolicLink (link, "/etc/passwd", true));
+
+    {
+        juce::ZipFile::Builder builder;
+        builder.addFile (link, 0, "Library/link");
+        juce::FileOutputStream out (userDataFolder.getChildFile ("links.zip"));
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+
+    auto shared = getSharedData();
+    EXPECT_FALSE (libraryFolder.getChildFile ("link").isSymbolicLink());
+    EXPECT_FALSE (libraryFolder.getChildFile ("link").exists());
+    scratch.deleteRecursively();
+}
+
+//==============================================================================
+TEST_F (SharedDataServicesTest, CrashLogHasWindowsLineEndsAndIsReplaced)
+{
+    const auto log = MySharedData::getCrashLogFile();
+
+    MySharedData::writeCrashLog (nullptr);
+    ASSERT_TRUE (log.existsAsFile());
+
+    juce::MemoryBlock bytes;
+    log.loadFileAsData (bytes);
+    const juce::String text = bytes.toString();
+    EXPECT_GT (text.length(), 0);
+    EXPECT_EQ (text, text.trim());
+    EXPECT_NE (text.indexOf ("\r\n"), -1);
+    EXPECT_EQ (text.replace ("\r\n", "").indexOfChar ('\n'), -1);   // no bare line feeds
+
+    log.replaceWithText ("an older crash");
+    MySharedData::writeCrashLog (nullptr);
+    EXPECT_EQ (log.loadFileAsString().indexOf ("an older crash"), -1);
+}
+
+//==============================================================================
+TEST_F (SharedDataServicesTest, MidiMonitorRingStartsWithNoteOnsAndWraps)
+{
+    MidiMonitorRing ring;
+    EXPECT_EQ (ring.getWriteIndex(), 0);
+    EXPECT_EQ (ring.getNumEntries(), 20);
+
+    for (const auto& m : ring.getEntries())
+    {
+        ASSERT_TRUE (m.isNoteOn());
+        EXPECT_EQ (m.getChannel(), 1);
+        EXPECT_EQ (m.getNoteNumber(), 1);
+        EXPECT_EQ (m.getVelocity(), 127);
+    }
+
+    for (int i = 0; i < 25; ++i)
+        ring.write (juce::MidiMessage::controllerEvent (2, i, 64));
+
+    EXPECT_EQ (ring.getWriteIndex(), 5);
+    EXPECT_EQ (ring.getEntry (4).getControllerNumber(), 24);   // the newest, just before the index
+    EXPECT_EQ (ring.getEntry (5).getControllerNumber(), 5);
+    for (int outside : { 20, -1 })   // outside the ring: an empty message
+    {
+        EXPECT_TRUE (ring.getEntry (outside).isSysEx());
+        EXPECT_EQ (ring.getEntry (outside).getSysExDataSize(), 0);
+    }
+
+    const juce::uint8 sysex[] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+    ring.write (juce::MidiMessage::createSysExMessage (sysex, (int) sizeof (sysex)));
+    EXPECT_TRUE (ring.getEntry (5).isSysEx());
+
+    ring.write (juce::MidiMessage::channelPressureChange (3, 99));
+    EXPECT_TRUE (ring.getEntry (6).isChannelPressure());
+    EXPECT_EQ (ring.getEntry (6).getChannelPressureValue(), 99);
+}
+
+TEST_F (SharedDataServicesTest, MidiMonitorReaderNeverSeesHalfAnEvent)
+{
+    // Writers keep note number and velocity equal; a reader checks every entry it sees.
+    MidiMonitorRing ring;
+    std::atomic<bool> stop { false };
+    std::atomic<int> broken { 0 };
+
+    auto writer = [&] (int channel)
+    {
+        for (int i = 0; ! stop; ++i)
+        {
+            const int v = 1 + i % 127;
+            ring.write (juce::MidiMessage::noteOn (channel, v, (juce::uint8) v));
+        }
+    };
+
+    std::thread w1 (writer, 1), w2 (writer, 2);
+
+    for (int round = 0; round < 20000; ++round)
+    {
+        const auto m = ring.getEntry (round % 20);
+        const bool initial = m.getChannel() == 1 && m.getNoteNumber() == 1 && m.getVelocity() == 127;
+        if (! m.isNoteOn() || (! initial && m.getNoteNumber() != m.getVelocity()))
+            ++broken;
+    }
+
+    stop = true;
+    w1.join();
+    w2.join();
+    EXPECT_EQ (broken.load(), 0);
+}
+
+TEST_F (SharedDataServicesTest, SharedObjectRecordsMonitorEvents)
+{
+    auto shared = getSharedData();
+    shared->writeMidiMonitor (juce::MidiMessage::noteOn (3, 61, (juce::uint8) 99));
+
+    const auto events = shared->getMidiMonitorEvents();
+    ASSERT_EQ (events.size(), 20);
+    EXPECT_EQ (events[0].getNoteNumber(), 61);
+    EXPECT_EQ (shared->getMidiMonitor().getWriteIndex(), 1);
+}
