@@ -237,3 +237,27 @@ TEST (SmoothedDesign, NoTransitionSamplesMeansImmediateChanges)
 }
 
 } // namespace
+
+namespace
+{
+TEST (SmoothedDesign, DoubleAndFloatChannelsFilterAlike)
+{
+    SmoothedLowPass single (1024), twice (1024);
+    setLowPass (single, 48000.0, 700.0, 1.5);
+    setLowPass (twice, 48000.0, 700.0, 1.5);
+    single.setParam (1, 3000.0);
+    twice.setParam (1, 3000.0);
+
+    const auto noise = makeNoise (4096);
+    auto floats = replicate (noise, 2);
+    std::vector<std::vector<double>> doubles (2, std::vector<double> (noise.begin(), noise.end()));
+
+    processInBlocks (single, floats, 100);
+    double* ptrs[] = { doubles[0].data(), doubles[1].data() };
+    twice.process ((int) noise.size(), ptrs);
+
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < noise.size(); ++i)
+            ASSERT_NEAR (floats[c][i], doubles[c][i], 1.0e-6) << "channel " << c << ", sample " << i;
+}
+} // namespace
