@@ -113,6 +113,21 @@ TEST_F (SharedDataServicesTest, Commands)
     EXPECT_FALSE (shared->perform (juce::ApplicationCommandTarget::InvocationInfo (205)));
 }
 
+TEST_F (SharedDataServicesTest, DeviceChangeWithoutARunningDeviceKeepsTheSharedSetup)
+{
+    auto shared = getSharedData();
+    shared->setDeviceSetupRateAndBlockSize (48000.0, 256);
+
+    // No sound card here: the device manager has no running device, so its sample rate is 0.
+    auto& manager = shared->getDeviceManager();
+    ASSERT_EQ (manager.getAudioDeviceSetup().sampleRate, 0.0);
+    shared->changeListenerCallback (&manager);
+
+    EXPECT_EQ (shared->getSampleRate(), 48000.0);
+    EXPECT_EQ (shared->getBlockSize(), 256);
+    EXPECT_EQ (shared->getDeviceSetup().sampleRate, 48000.0);
+}
+
 //==============================================================================
 TEST_F (SharedDataServicesTest, ContentPacksUnpackIntoTheDataRoot)
 {
