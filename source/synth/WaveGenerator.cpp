@@ -1,5 +1,7 @@
 #include "synth/WaveGenerator.h"
 
+#include "synth/StateReading.h"
+
 #include <cmath>
 
 namespace
@@ -56,16 +58,6 @@ float decibelsToGain (float dB) noexcept
     return dB > -100.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f;
 }
 
-bool isUsable (const juce::var& v)
-{
-    return (v.isDouble() || v.isInt() || v.isInt64() || v.isBool()) && std::isfinite ((double) v);
-}
-
-double readNumber (const juce::ValueTree& tree, const juce::Identifier& key, double fallback)
-{
-    const auto v = tree.getProperty (key);
-    return isUsable (v) ? (double) v : fallback;
-}
 } // namespace
 
 //==============================================================================
@@ -460,6 +452,8 @@ void WaveGenerator::saveState (juce::ValueTree& tree) const
 
 void WaveGenerator::loadState (const juce::ValueTree& tree)
 {
+    using state_reading::readNumber;
+
     // Bad values (not numbers, out of range) fall back to the defaults rather than poisoning the DSP.
     setWaveType ((int) readNumber (tree, "waveType", 0.0));
 
@@ -474,7 +468,7 @@ void WaveGenerator::loadState (const juce::ValueTree& tree)
     setOvertoneDepth (depth > 0.0 ? (float) depth : 64.0f);
 
     setPhaseOffsetTarget ((float) readNumber (tree, "phaseAngleTarget", getPhaseOffsetTarget()));
-    setStereo (isUsable (tree.getProperty ("stereo")) && (bool) tree.getProperty ("stereo"));
+    setStereo (state_reading::readBool (tree, "stereo", false));
     setHardSync (true);
 
     const auto tone = readNumber (tree, "toneOffset", 0.0);

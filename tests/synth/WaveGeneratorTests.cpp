@@ -415,6 +415,14 @@ TEST (WaveGenerator, StateRoundTripAndDefaults)
     EXPECT_TRUE (loaded.isStereo());
     EXPECT_TRUE (loaded.isHardSync());   // always on after a load
 
+    // The same state through XML (where every property becomes text).
+    WaveGenerator fromXml;
+    fromXml.loadState (juce::ValueTree::fromXml (*tree.createXml()));
+    EXPECT_EQ (fromXml.getWaveType(), WaveGenerator::triangle);
+    EXPECT_NEAR (fromXml.getToneOffset(), 3.5f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (fromXml.getPan(), 0.25f);
+    EXPECT_TRUE (fromXml.isStereo());
+
     // A tree without keys: sine, ratio 1, depth 64, stereo off, tone 0; volume, pan, warp unchanged.
     loaded.loadState (juce::ValueTree ("Empty"));
     EXPECT_EQ (loaded.getWaveType(), WaveGenerator::sine);
