@@ -20,8 +20,10 @@ struct SharedDataHolder
 
 SharedDataHolder& getHolder()
 {
-    static SharedDataHolder holder;
-    return holder;
+    // Never destroyed: a holder of the shared object may itself be a static that goes away
+    // late at process exit, and its release still needs the lock.
+    static auto* holder = new SharedDataHolder();
+    return *holder;
 }
 
 /** Makes a new StyleSheet the default look and feel (always, or only when the default is not a
