@@ -1,9 +1,21 @@
 #include "gui_kit/DisplayWindow.h"
 #include "gui_kit/ScreenAreas.h"
 
+namespace
+{
+    int numLiveWindows = 0;
+}
+
+int DisplayWindow::getNumLiveWindows() noexcept
+{
+    return numLiveWindows;
+}
+
 DisplayWindow::DisplayWindow (const juce::String& m)
     : animator (std::make_unique<juce::ComponentAnimator>())
 {
+    ++numLiveWindows;
+
     setInterceptsMouseClicks (false, false);
     setWantsKeyboardFocus (false);
 
@@ -21,6 +33,8 @@ DisplayWindow::DisplayWindow (const juce::String& m)
 
 DisplayWindow::~DisplayWindow()
 {
+    --numLiveWindows;
+
     stopTimer();
 
     if (animator != nullptr)

@@ -23,6 +23,9 @@ public:
     /** Length of the shrink-and-fade animation. */
     static constexpr int fadeMilliseconds = 2000;
 
+    /** The number of message windows alive (message thread). */
+    static int getNumLiveWindows() noexcept;
+
     const juce::String& getMessage() const noexcept     { return message; }
     float getFadeCounter() const noexcept               { return fadeCounter; }
 

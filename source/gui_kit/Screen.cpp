@@ -97,6 +97,17 @@ void Screen::childrenChanged()
     }
 }
 
+void Screen::componentParentHierarchyChanged (juce::Component& c)
+{
+    // The framework reports a removed child to its parent only while the parent is showing;
+    // the child itself always hears of it.
+    if (&c == content && c.getParentComponent() != this)
+    {
+        forgetContent();
+        closeSoon();
+    }
+}
+
 void Screen::componentVisibilityChanged (juce::Component& c)
 {
     if (&c == content)

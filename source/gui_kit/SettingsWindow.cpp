@@ -1,5 +1,6 @@
 #include "gui_kit/SettingsWindow.h"
 #include "gui_kit/ScreenAreas.h"
+#include "core/MySharedData.h"
 
 namespace
 {
@@ -17,7 +18,8 @@ namespace
 }
 
 SettingsWindow::SettingsWindow (const juce::String& newTitle, juce::Component* newContent)
-    : title (newTitle),
+    : shared (getSharedData()),
+      title (newTitle),
       content (newContent)
 {
     jassert (content != nullptr);
@@ -48,6 +50,8 @@ SettingsWindow::~SettingsWindow()
         content->removeComponentListener (this);
 
     content.reset();
+    title.clear();
+    shared.reset();
 }
 
 const juce::Array<SettingsWindow*>& SettingsWindow::getOpenWindows() noexcept

@@ -2,6 +2,10 @@
 
 #include "gui_kit/ColorShiftingComponent.h"
 
+#include <memory>
+
+class MySharedData;
+
 /** A titled panel with a close button "X" that owns one content component.
 
     It normally sits in a Screen; a press on its title bar lifts it out of the overlay onto the
@@ -46,6 +50,7 @@ public:
     void componentVisibilityChanged (juce::Component&) override;
 
 private:
+    std::shared_ptr<MySharedData> shared;
     juce::String title;
     std::unique_ptr<juce::Component> content;
     juce::TextButton closeButton { "X" };
