@@ -1,0 +1,469 @@
+#include "params/MidiParam.h"
+#include "core/MySharedData.h"
+#include "core/SharedConstants.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::NormalisableRange<float>& fallbackRange()
+{
+    static const juce::NormalisableRange<float> r { 0.0f, 1.0f };
+    return r;
+}
+
+juce::String identifierOrInvalid (const MidiParam& p)
+{
+    const auto id = p.getIdentifier().toString();
+    return id.isEmpty() ? juce::String ("invalid") : id;
+}
+} // namespace
+
+//==============================================================================
+MidiParam::MidiParam (const juce::String& name, const juce::NormalisableRange<float>& range)
+    : juce::RangedAudioParameter (juce::ParameterID { name, parameterVersionHint }, name)
+{
+    setIdentifier (name);
+    valueObject = new ParameterValueObject();
+    valueObject->setRangeForMode ((int) ParameterValueObject::RangeMode::unquantised, range, false);
+    initialise();
+    attachTo (valueObject.get());
+}
+
+MidiParam::MidiParam (MidiParam& source)
+    : MidiLearner(),
+      juce::RangedAudioParameter (juce::ParameterID { identifierOrInvalid (source), parameterVersionHint },
+                                  source.getName (1024)),
+      ParameterValueObject::Listener(),
+      juce::Timer()
+{
+    valueObject = source.valueObject;
+    initialise();
+    linkTo (&source, true);
+}
+
+MidiParam::MidiParam (const juce::String& newName, MidiParam& source)
+    : juce::RangedAudioParameter (juce::ParameterID { newName.isNotEmpty() ? newName : identifierOrInvalid (source),
+                                                      parameterVersionHint },
+                                  newName)
+{
+    valueObject = source.valueObject;
+    setIdentifier (newName.isNotEmpty() ? newName : identifierOrInvalid (source));
+    saveMode = source.saveMode;
+    initialise();
+    linkTo (&source, true);
+}
+
+void MidiParam::initialise()
+{
+    sharedData = getSharedData();
+}
+
+MidiParam::~MidiParam()
+{
+    stopTimer();
+    stopNotifications();
+    masterReference.clear();
+    detachFromValueObject();
+    valueObject = nullptr;
+    destroyAutomator();
+}
+
+void MidiParam::attachTo (ParameterValueObject* vo)
+{
+    if (vo != nullptr)
+        vo->addListener (this);
+}
+
+void MidiParam::detachFromValueObject()
+{
+    if (valueObject != nullptr)
+        valueObject->removeListener (this);
+}
+
+//==============================================================================
+float MidiParam::plainFromNormalised (float normalised) const
+{
+    const auto& range = getNormalisableRange();
+    return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
+}
+
+float MidiParam::getPlainValue() const noexcept
+{
+    auto* vo = valueObject.get();
+    return vo != nullptr ? vo->getValue() : 0.0f;
+}
+
+float MidiParam::getNormalisedValue() const noexcept
+{
+    const auto& range = getNormalisableRange();
+    return range.convertTo0to1 (range.snapToLegalValue (getPlainValue()));
+}
+
+float MidiParam::getValue() const
+{
+    float v;
+
+    if (isAutomationRunning())
+        v = automatorBaseValue();
+    else if (const auto base = modulationBase.load(); base != -1.0f)
+        v = base;
+    else
+        v = getNormalisedValue();
+
+    return isInverted() ? 1.0f - v : v;
+}
+
+void MidiParam::setValue (float newValue)
+{
+    if (newValue == getValue())
+        return;
+
+    setNormalisedValue (newValue, false, 0.0);
+}
+
+float MidiParam::getDefaultValue() const
+{
+    auto* vo = valueObject.get();
+    return vo != nullptr ? vo->getDefaultValue() : 0.0f;
+}
+
+juce::String MidiParam::getName (int) const
+{
+    return getDisplayName();
+}
+
+juce::String MidiParam::getLabel() const
+{
+    return getUnits();
+}
+
+bool MidiParam::isBoolean() const
+{
+    const auto& r = getNormalisableRange();
+    auto* vo = valueObject.get();
+    return r.start == 0.0f && r.end == 1.0f && vo != nullptr && vo->isIntegerOnly();
+}
+
+juce::String MidiParam::getText (float normalisedValue, int) const
+{
+    const auto plain = plainFromNormalised (normalisedValue);
+
+    if (std::abs (plain) < 1.0e9f && plain == std::trunc (plain))
+        return juce::String ((juce::int64) plain);
+
+    return juce::String (plain);
+}
+
+float MidiParam::getValueForText (const juce::String& text) const
+{
+    const auto& range = getNormalisableRange();
+    return range.convertTo0to1 (range.snapToLegalValue (text.getFloatValue()));
+}
+
+juce::String MidiParam::getCurrentValueAsText() const
+{
+    return juce::String (getPlainValue(), 2);
+}
+
+const juce::NormalisableRange<float>& MidiParam::getNormalisableRange() const
+{
+    auto* vo = valueObject.get();
+    return vo != nullptr ? vo->getFullRange() : fallbackRange();
+}
+
+const juce::NormalisableRange<float>& MidiParam::getCurrentRange() const
+{
+    auto* vo = valueObject.get();
+    return vo != nullptr ? vo->getCurrentRange() : fallbackRange();
+}
+
+juce::String MidiParam::getUnits() const
+{
+    auto* vo = valueObject.get();
+    return vo != nullptr ? vo->getUnits() : juce::String();
+}
+
+//==============================================================================
+void MidiParam::setNormalisedValue (float a, bool shouldNotifyHost, double)
+{
+    lastChangeMs.store (juce::Time::getMillisecondCounter());
+
+    auto* vo = valueObject.get();
+
+    if (vo == nullptr)
+        return;
+
+    if (isInverted())
+        a = 1.0f - a;
+
+    const auto& full = vo->getFullRange();
+    const auto& current = vo->getCurrentRange();
+
+    auto plain = full.snapToLegalValue (full.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, a)));
+    plain = current.snapToLegalValue (plain);
+    plain = vo->quantise (plain);
+    plain = full.snapToLegalValue (plain);
+
+    if (vo->isIntegerOnly())
+        plain = std::trunc (plain);
+
+    const auto e = full.convertTo0to1 (full.snapToLegalValue (plain));
+    const bool automationRuns = isAutomationRunning();
+
+    if (automationRuns)
+    {
+        setAutomatorBaseValue (e);
+    }
+    else
+    {
+        auto base = modulationBase.load();
+
+        while (base != -1.0f && ! modulationBase.compare_exchange_weak (base, e)) {}
+
+        if (base == -1.0f)
+            vo->setValue (full.snapToLegalValue (full.convertFrom0to1 (e)));
+    }
+
+    if (! shouldNotifyHost)
+        return;
+
+    if (! automationRuns)
+        notifyHost();
+
+    signalChange();
+}
+
+void MidiParam::setPlainValue (float plain)
+{
+    if (getPlainValue() == plain)
+        return;
+
+    const auto& range = getNormalisableRange();
+    setNormalisedValue (range.convertTo0to1 (range.snapToLegalValue (plain)), true, 0.0);
+}
+
+float MidiParam::getDisplayValue() const
+{
+    return isAutomationRunning() ? automatorBaseValue() : getValue();
+}
+
+void MidiParam::notifyHost() noexcept
+{
+    requestDelivery (pendingHostValue);
+}
+
+void MidiParam::parameterValueObjectChanged (ParameterValueObject& changed)
+{
+    if (&changed != valueObject.get())
+        return;
+
+    if (hasHostIndex())
+        notifyHost();
+
+    signalChange();
+}
+
+//==============================================================================
+void MidiParam::setRange (float min, float max)
+{
+    auto* vo = valueObject.get();
+
+    if (vo == nullptr)
+        return;
+
+    auto& block = vo->getActiveBlock();
+
+    if (block.currentRange.start == min && block.currentRange.end == max)
+        return;
+
+    auto& full = block.fullRange;
+
+    if ((full.start == 0.0f && full.end == 1.0f) || min < full.start || max > full.end)
+    {
+        full.start = min;
+        full.end = max;
+    }
+
+    block.currentRange.start = min;
+    block.currentRange.end = max;
+
+    const auto v = vo->getValue();
+    vo->setValue (v < min ? min : (v > max ? max : v));
+    signalChange();
+}
+
+void MidiParam::setSkew (float skew)
+{
+    if (auto* vo = valueObject.get())
+        vo->setSkew (skew);
+}
+
+void MidiParam::setSkewForCentre (float centre)
+{
+    auto* vo = valueObject.get();
+
+    if (vo == nullptr)
+        return;
+
+    auto& full = vo->getActiveBlock().fullRange;
+    const auto proportion = (centre - full.start) / (full.end - full.start);
+
+    if (! (proportion > 0.0f && proportion < 1.0f))
+        return;   // a centre outside the range has no skew
+
+    full.symmetricSkew = false;
+    full.skew = std::log (0.5f) / std::log (proportion);
+}
+
+void MidiParam::setUnits (const juce::String& units)
+{
+    auto* vo = valueObject.get();
+
+    if (vo == nullptr || units == vo->getUnits())
+        return;
+
+    if (units == "meas" && ! vo->getBlock (ParameterValueObject::RangeMode::beat).hasRange)
+        return;
+
+    vo->setUnits (units);
+}
+
+void MidiParam::setDefaultValue (float v, bool isNormalised)
+{
+    if (auto* vo = valueObject.get())
+        vo->setDefaultValue (v, isNormalised);
+}
+
+void MidiParam::setRangeForMode (int mode, const juce::NormalisableRange<float>& range, bool keySelectable)
+{
+    if (auto* vo = valueObject.get())
+        vo->setRangeForMode (mode, range, keySelectable);
+}
+
+void MidiParam::setBeatQuantisation (int index)
+{
+    if (auto* vo = valueObject.get())
+        vo->setBeatQuantisation (index);
+}
+
+void MidiParam::setPitchQuantisation (int mask)
+{
+    if (auto* vo = valueObject.get())
+        vo->setPitchQuantisation (mask);
+}
+
+void MidiParam::setBaseKey (int key)
+{
+    if (auto* vo = valueObject.get())
+        vo->setBaseKey (key);
+}
+
+float MidiParam::quantise (float v) const
+{
+    auto* vo = valueObject.get();
+    return vo != nullptr ? vo->quantise (v) : v;
+}
+
+bool MidiParam::isQuantised() const
+{
+    auto* vo = valueObject.get();
+    return vo != nullptr && vo->isQuantised();
+}
+
+float MidiParam::applySkew (float t) const
+{
+    const auto skew = getNormalisableRange().skew;
+
+    if (skew == 1.0f)
+        return t;
+
+    if (t == 0.0f)
+        return 0.0f;
+
+    return juce::jlimit (0.0f, 1.0f, std::pow (t, 1.0f / skew));
+}
+
+float MidiParam::removeSkew (float t) const
+{
+    t = juce::jlimit (0.0f, 1.0f, t);
+    const auto skew = getNormalisableRange().skew;
+
+    if (skew == 1.0f)
+        return t;
+
+    if (t == 0.0f)
+        return 0.0f;
+
+    return juce::jlimit (0.0f, 1.0f, std::pow (t, skew));
+}
+
+//==============================================================================
+void MidiParam::applyMidiValue (float v, double samplePosition)
+{
+    const auto mode = midiMode.load();
+
+    if (mode == held && v == 0.0f && isHeld())
+        return;
+
+    if (mode == toggle)
+    {
+        if (v == 0.0f)
+            return;
+
+        v = getPlainValue() >= 0.5f ? 0.0f : 1.0f;
+    }
+
+    beginChangeGesture();
+    setNormalisedValue (v, true, samplePosition);
+    endChangeGesture();
+}
+
+int MidiParam::getMidiFeedbackValue()
+{
+    return (int) (getNormalisedValue() * 127.0f);
+}
+
+void MidiParam::setValueInCurrentRange (float t)
+{
+    auto* vo = valueObject.get();
+
+    if (vo == nullptr)
+        return;
+
+    const auto& r = vo->getCurrentRange();
+    auto v = r.start + juce::jlimit (0.0f, 1.0f, t) * (r.end - r.start);
+    v = vo->quantise (v);
+    v = v < r.start ? r.start : juce::jmin (v, juce::jmax (r.start, r.end));
+    vo->setValue (v);
+    signalChange();
+}
+
+//==============================================================================
+void MidiParam::linkTo (MidiParam* source, bool takeName)
+{
+    if (source != nullptr)
+    {
+        extraText = source->extraText;
+
+        if (takeName)
+            setDisplayName (source->getName (1024));
+
+        setValueObject (source->valueObject.get());
+    }
+    else
+    {
+        setValueObject (new ParameterValueObject());
+        setDisplayName ("none");
+    }
+
+    signalChange();
+}
+
+void MidiParam::setValueObject (ParameterValueObject* newValueObject)
+{
+    detachFromValueObject();
+    valueObject = newValueObject;
+    attachTo (newValueObject);
+    signalChange();
+}

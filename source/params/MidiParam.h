@@ -1,0 +1,251 @@
+#pragma once
+
+#include "params/MidiLearner.h"
+#include "params/ParameterValueObject.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class ParameterAutomator;
+class MySharedData;
+
+/**
+    The parameter of every processor: a host parameter whose value lives in a shared
+    ParameterValueObject (aliases share it and act as one parameter under several names), a MIDI-learn
+    target, a listener of its value object and a timer (for hosts whose change gestures are ended
+    from the message thread).
+
+    Value path: hosts, controls, MIDI and processors all go through setNormalisedValue, which
+    clamps, quantises and writes the plain value into the value object (or into the modulation or
+    automation base while those run). Host notifications and host change gestures raised on any
+    thread other than the message thread are recorded as flags and delivered on the message thread
+    by the shared ParameterNotifier, so the audio thread never allocates or locks for them.
+
+    Modulation: a source value 0..1 times the depth rides on a normalised base, with a 50 ms linear
+    ramp advanced once per audio block.
+*/
+class MidiParam : public MidiLearner,
+                  public juce::RangedAudioParameter,
+                  public ParameterValueObject::Listener,
+                  private juce::Timer
+{
+public:
+    enum MidiMode
+    {
+        absolute = 0,
+        toggle = 1,
+        held = 2
+    };
+
+    /** A parameter of its own: ID and name are the name, the range goes into a new value object. */
+    MidiParam (const juce::String& name, const juce::NormalisableRange<float>& range);
+
+    /** An alias of the source under the source's identifier and name. */
+    explicit MidiParam (MidiParam& source);
+
+    /** An alias of the source under a new host ID (the source's identifier when the name is empty). */
+    MidiParam (const juce::String& newName, MidiParam& source);
+
+    ~MidiParam() override;
+
+    //==============================================================================
+    // Host side
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    juce::String getName (int maximumStringLength) const override;
+    juce::String getLabel() const override;
+    bool isDiscrete() const override          { return false; }
+    bool isBoolean() const override;
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+    bool isOrientationInverted() const override { return isInverted(); }
+    bool isAutomatable() const override       { return true; }
+    bool isMetaParameter() const override     { return isMeta; }
+    juce::String getCurrentValueAsText() const override;
+    const juce::NormalisableRange<float>& getNormalisableRange() const override;
+
+    //==============================================================================
+    // Value path
+    void setNormalisedValue (float normalised, bool notifyHost, double samplePosition);
+    void setPlainValue (float plain);
+    float getPlainValue() const noexcept;
+    float getNormalisedValue() const noexcept;
+    float getDisplayValue() const;
+
+    /** Tells the host the current value (soon, from the message thread). */
+    void notifyHost() noexcept;
+
+    void parameterValueObjectChanged (ParameterValueObject& changed) override;
+    void parameterValueObjectGestureChanged (ParameterValueObject& changed) override;
+    void parameterValueObjectEnabledChanged (ParameterValueObject& changed) override;
+
+    ParameterValueObject* getValueObject() const noexcept { return valueObject.get(); }
+
+    //==============================================================================
+    // Ranges and units, on the active range block
+    void setRange (float min, float max);
+    void setSkew (float skew);
+    void setSkewForCentre (float centre);
+    void setUnits (const juce::String& units);
+    void setDefaultValue (float v, bool isNormalised);
+    void setRangeForMode (int mode, const juce::NormalisableRange<float>& range, bool keySelectable = false);
+    void setBeatQuantisation (int index);
+    void setPitchQuantisation (int mask);
+    void setBaseKey (int key);
+    float quantise (float v) const;
+    bool isQuantised() const;
+
+    const juce::NormalisableRange<float>& getFullRange() const    { return getNormalisableRange(); }
+    const juce::NormalisableRange<float>& getCurrentRange() const;
+    float getFullRangeStart() const     { return getFullRange().start; }
+    float getFullRangeEnd() const       { return getFullRange().end; }
+    float getCurrentRangeStart() const  { return getCurrentRange().start; }
+    float getCurrentRangeEnd() const    { return getCurrentRange().end; }
+    juce::String getUnits() const;
+
+    /** A linear position raised to 1/skew: where the skewed range shows it. */
+    float applySkew (float t) const;
+
+    /** A position raised to the skew: turns a stored default into a control position. */
+    float removeSkew (float t) const;
+
+    //==============================================================================
+    // Change gestures and the enabled flag
+    void beginChangeGesture();
+    void endChangeGesture();
+    bool isInGesture() const;
+
+    void setEnabled (bool shouldBeEnabled);
+    bool isEnabled() const;
+
+    /** Whether gestures go straight to the host (true) or are ended from the message thread once
+        the value has been still for a while (hosts that need it: Bitwig Studio). Process-wide. */
+    static void setDirectHostGestures (bool direct) noexcept;
+    static bool usesDirectHostGestures() noexcept;
+
+    /** Sets the gesture mode from the host check (called by the top-level processor's prepare). */
+    static void updateHostGestureMode();
+
+    /** Replaces the "host is Bitwig Studio" check (tests take the deferred path with it); an empty
+        function restores the real check. */
+    static void setHostIsBitwigCheck (std::function<bool()> check);
+
+    /** Stillness after which a deferred host gesture ends, and how often that is tested. */
+    static constexpr juce::uint32 deferredGestureQuietMs = 100;
+    static constexpr int deferredGestureTestIntervalMs = 10;
+
+    //==============================================================================
+    // MIDI
+    void applyMidiValue (float value, double samplePosition) override;
+    int getMidiFeedbackValue() override;
+
+    void setMidiMode (int mode) noexcept  { midiMode = mode; }
+    int getMidiMode() const noexcept      { return midiMode; }
+
+    //==============================================================================
+    // Automation (the automator is created on first request and lives as long as the parameter)
+    ParameterAutomator* getAutomator();
+    bool isAutomationRunning() const noexcept;
+
+    /** The automator's output path: a position inside the current range, quantised and clamped,
+        written without host notification, inversion or the integer rule. */
+    void setValueInCurrentRange (float t);
+
+    //==============================================================================
+    // Modulation
+    void applyModulation (float sourceValue);
+    void advanceModulation (int numSamples) noexcept;
+    void endModulation (bool rampOut);
+    void clearModulation();
+    bool isModulated() const noexcept            { return modulationBase.load() != -1.0f; }
+    float getModulationBase() const noexcept     { return modulationBase.load(); }
+    float getModulationOffset() const noexcept   { return modulationOffset.getCurrentValue(); }
+    void updateModulationBase (float v) noexcept;
+
+    void setModulationDepth (float d) noexcept   { modulationDepth.store (d); }
+    float getModulationDepth() const noexcept    { return modulationDepth.load(); }
+
+    /** Length of the modulation ramp. */
+    static constexpr double modulationRampSeconds = 0.05;
+
+    //==============================================================================
+    // Aliasing
+    void linkTo (MidiParam* source, bool takeName);
+    void setValueObject (ParameterValueObject* newValueObject);
+
+    void setExtraText (const juce::String& text)  { extraText = text; }
+    const juce::String& getExtraText() const noexcept { return extraText; }
+
+    //==============================================================================
+    // Saved state
+    void saveToTree (juce::ValueTree parent);
+    void loadFromTree (juce::ValueTree parent);
+    void saveState (juce::ValueTree parent);
+    void loadState (juce::ValueTree parent);
+
+    /** 0: processor state; 1: settings file and session state; 2: settings file only. */
+    void setSaveMode (int mode) noexcept  { saveMode = mode; }
+    int getSaveMode() const noexcept      { return saveMode; }
+
+    //==============================================================================
+    void setIsMeta (bool meta) noexcept              { isMeta = meta; }
+    void setButtonHueShift (bool shift) noexcept     { buttonHueShift = shift; }
+    bool getButtonHueShift() const noexcept          { return buttonHueShift; }
+    juce::uint32 getLastChangeMs() const noexcept    { return lastChangeMs.load(); }
+
+    /** Whether the host gesture of this parameter is open (message thread). */
+    bool isHostGestureOpen() const noexcept          { return hostGestureOpen; }
+
+private:
+    enum MidiParamFlags : juce::uint32
+    {
+        pendingHostValue    = firstSubclassFlag << 0,
+        pendingGestureBegin = firstSubclassFlag << 1,
+        pendingGestureEnd   = firstSubclassFlag << 2,
+        pendingDeferredGesture = firstSubclassFlag << 3
+    };
+
+    void deliverPendingNotifications (juce::uint32 flags) override;
+    void timerCallback() override;
+
+    void initialise();
+    void attachTo (ParameterValueObject* vo);
+    void detachFromValueObject();
+    bool hasHostIndex() const noexcept   { return getParameterIndex() >= 0; }
+    void openHostGesture();
+    void closeHostGesture();
+    void handleDeferredGesture();
+    void writeModulatedValue (float normalised);
+    float plainFromNormalised (float normalised) const;
+    float automatorBaseValue() const noexcept;
+    bool setAutomatorBaseValue (float v) noexcept;
+    void stopAutomator();
+    void destroyAutomator();
+    void saveAutomatorState (juce::ValueTree& child);
+    void loadAutomatorState (const juce::ValueTree& automatorChild);
+    double currentSampleRate() const;
+
+    std::shared_ptr<MySharedData> sharedData;
+    ParameterValueObject::Ptr valueObject;
+    std::atomic<float> modulationBase { -1.0f };
+    bool isMeta = false;
+    std::atomic<float> modulationDepth { 0.5f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> modulationOffset;
+    bool modulationEnding = false;
+    int saveMode = 0;
+    struct AutomatorDeleter { void operator() (ParameterAutomator*) const; };
+    std::unique_ptr<ParameterAutomator, AutomatorDeleter> automatorOwner;
+    std::atomic<ParameterAutomator*> automator { nullptr };
+    juce::String extraText;
+    std::atomic<juce::uint32> lastChangeMs { (juce::uint32) -1 };
+    bool buttonHueShift = false;
+    std::atomic<int> midiMode { absolute };
+    bool hostGestureOpen = false;   // message thread only
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MidiParam)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiParam)
+};

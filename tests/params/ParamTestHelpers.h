@@ -1,0 +1,96 @@
+#pragma once
+
+#include "params/MidiParam.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+namespace fervor::test
+{
+/** The smallest processor that registers parameters with the host side (giving them host indices). */
+struct HostProcessor : juce::AudioProcessor
+{
+    HostProcessor() : juce::AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())) {}
+
+    /** Registers the parameter (the processor owns it from now on) and returns it. */
+    MidiParam* add (MidiParam* p) { addParameter (p); return p; }
+
+    const juce::String getName() const override                    { return "HostProcessor"; }
+    void prepareToPlay (double, int) override                      {}
+    void releaseResources() override                               {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override                   { return 0.0; }
+    bool acceptsMidi() const override                              { return true; }
+    bool producesMidi() const override                             { return false; }
+    juce::AudioProcessorEditor* createEditor() override            { return nullptr; }
+    bool hasEditor() const override                                { return false; }
+    int getNumPrograms() override                                  { return 1; }
+    int getCurrentProgram() override                               { return 0; }
+    void setCurrentProgram (int) override                          {}
+    const juce::String getProgramName (int) override               { return {}; }
+    void changeProgramName (int, const juce::String&) override     {}
+    void getStateInformation (juce::MemoryBlock&) override         {}
+    void setStateInformation (const void*, int) override           {}
+};
+
+/** Records what the host side hears: value changes and gestures, with the time they came. */
+struct HostRecorder : juce::AudioProcessorListener
+{
+    struct Event
+    {
+        enum Kind { valueChange, gestureBegin, gestureEnd } kind;
+        int index;
+        float value;
+        juce::uint32 timeMs;
+    };
+
+    explicit HostRecorder (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostRecorder() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float v) override
+    {
+        events.push_back ({ Event::valueChange, index, v, juce::Time::getMillisecondCounter() });
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ({ Event::gestureBegin, index, 0.0f, juce::Time::getMillisecondCounter() });
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ({ Event::gestureEnd, index, 0.0f, juce::Time::getMillisecondCounter() });
+    }
+
+    int count (Event::Kind kind, int index = -1) const
+    {
+        int n = 0;
+        for (const auto& e : events)
+            n += (e.kind == kind && (index < 0 || e.index == index)) ? 1 : 0;
+        return n;
+    }
+
+    const Event* last (Event::Kind kind) const
+    {
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if (it->kind == kind)
+                return &*it;
+        return nullptr;
+    }
+
+    juce::AudioProcessor& processor;
+    std::vector<Event> events;
+};
+
+inline juce::MidiBuffer midiBuffer (std::initializer_list<juce::MidiMessage> messages)
+{
+    juce::MidiBuffer b;
+    int pos = 0;
+    for (const auto& m : messages)
+        b.addEvent (m, pos++);
+    return b;
+}
+} // namespace fervor::test
