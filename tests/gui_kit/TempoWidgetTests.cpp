@@ -8,8 +8,8 @@ namespace
     {
         void SetUp() override
         {
-            fervor::test::defaultStyleSheet();
             shared = getSharedData();
+            fervor::test::defaultStyleSheet();
             shared->getPlayHead().setBpm (120.0);
             widget = std::make_unique<MetronomeWidget>();
             widget->clock = [this] { return now; };
