@@ -19,9 +19,9 @@ std::ostream& operator<< (std::ostream& os, const ValueTextCase& c)
     return os << c.value << " " << c.units << " q=" << c.beatIndex << " '" << c.extraText << "'";
 }
 
-class ValueTextTable : public ::testing::TestWithParam<ValueTextCase> {};
+class ControlsValueTextTable : public ::testing::TestWithParam<ValueTextCase> {};
 
-TEST_P (ValueTextTable, FormatsValueWithUnits)
+TEST_P (ControlsValueTextTable, FormatsValueWithUnits)
 {
     const auto& c = GetParam();
     ValueTextInput in;
@@ -35,7 +35,7 @@ TEST_P (ValueTextTable, FormatsValueWithUnits)
 }
 
 INSTANTIATE_TEST_SUITE_P (
-    Units, ValueTextTable,
+    Controls, ControlsValueTextTable,
     ::testing::Values (
         ValueTextCase { 0.5f, "%", 0, "", 0, 1, "0.50 %" },
         ValueTextCase { 2.5f, "ms", 0, "", 0, 1, "2.5 ms" },
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P (
         // all-integers beat index rounds halves away from zero
         ValueTextCase { 2.5f, "", 6, "", 0, 10, "3 " }));
 
-TEST (ValueText, NotANumberGivesNoText)
+TEST (ControlsValueText, NotANumberGivesNoText)
 {
     ValueTextInput in;
     in.value = std::numeric_limits<float>::quiet_NaN();
@@ -87,7 +87,7 @@ TEST (ValueText, NotANumberGivesNoText)
     EXPECT_TRUE (makeValueText (in).isEmpty());
 }
 
-TEST (ValueText, NoteNamesOutsideMidiRangeAreEmpty)
+TEST (ControlsValueText, NoteNamesOutsideMidiRangeAreEmpty)
 {
     EXPECT_EQ (midiNoteNameFlat (0), "C-1");
     EXPECT_EQ (midiNoteNameFlat (127), "G9");

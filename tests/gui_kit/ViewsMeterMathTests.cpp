@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST (MeterMath, LevelMapsOntoDecibelScale)
+TEST (ViewsMeterMath, LevelMapsOntoDecibelScale)
 {
     EXPECT_FLOAT_EQ (MeterMath::levelToFraction (0.0f, -80.0f, 0.0f), 0.0f);   // -100 dB is below the floor
     EXPECT_FLOAT_EQ (MeterMath::levelToFraction (1.0f, -80.0f, 0.0f), 1.0f);   // 0 dB fills the bar
@@ -14,7 +14,7 @@ TEST (MeterMath, LevelMapsOntoDecibelScale)
     EXPECT_FLOAT_EQ (MeterMath::levelToFraction (0.5f, -6.0f, -6.0f), 0.0f);   // empty scale
 }
 
-TEST (MeterMath, PeakJumpsUpAndFallsByTenPercent)
+TEST (ViewsMeterMath, PeakJumpsUpAndFallsByTenPercent)
 {
     float peak = 0.0f;
     peak = MeterMath::nextPeak (peak, 1.0f);
@@ -30,7 +30,7 @@ TEST (MeterMath, PeakJumpsUpAndFallsByTenPercent)
     EXPECT_FLOAT_EQ (MeterMath::nextPeak (0.5f, 0.7f), 0.7f);
 }
 
-TEST (MeterMath, CpuLoadJumpsUpAndDecays)
+TEST (ViewsMeterMath, CpuLoadJumpsUpAndDecays)
 {
     float shown = MeterMath::nextSmoothedLoad (0.2f, 0.2f);
     shown = MeterMath::nextSmoothedLoad (shown, 0.8f);

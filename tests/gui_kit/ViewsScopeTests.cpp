@@ -1,0 +1,182 @@
+#include "ControlsTestSupport.h"
+
+#include "core/SampleFifo.h"
+#include "gui_kit/views/AmpOscScope.h"
+#include "gui_kit/views/CircleScope.h"
+#include "gui_kit/views/Goniometer.h"
+
+using namespace fervor::test;
+
+namespace
+{
+void pushSine (SampleFifo& fifo, int n, float amplitude, float phaseOffset = 0.0f)
+{
+    std::vector<float> samples ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        samples[(size_t) i] = amplitude * std::sin (0.1f * (float) i + phaseOffset);
+    fifo.push (samples.data(), n);
+}
+
+struct ViewsScope : public ::testing::Test
+{
+    void SetUp() override { ensureStyleSheet(); }
+};
+
+TEST_F (ViewsScope, GoniometerNeedsTwentySamplesThenDrainsBothFifos)
+{
+    SampleFifo left, right;
+    Goniometer scope (left, right);
+    scope.stopTimer();
+
+    pushSine (left, 19, 0.5f);
+    pushSine (right, 19, 0.5f, 1.0f);
+    EXPECT_EQ (scope.renderFrame(), 0);
+    EXPECT_EQ (left.getNumReady(), 19);
+
+    pushSine (left, 1, 0.5f);
+    pushSine (right, 1, 0.5f);
+    EXPECT_EQ (scope.renderFrame(), 20);
+    EXPECT_EQ (left.getNumReady(), 0);
+    EXPECT_EQ (right.getNumReady(), 0);
+}
+
+TEST_F (ViewsScope, GoniometerTakesTheLatestSamplesOfAFullFifo)
+{
+    SampleFifo left, right;
+    Goniometer scope (left, right);
+    scope.stopTimer();
+    pushSine (left, 511, 0.3f);
+    pushSine (right, 511, 0.3f);
+    EXPECT_EQ (scope.renderFrame(), 511);
+    EXPECT_EQ (left.getNumReady(), 0);
+}
+
+TEST_F (ViewsScope, GoniometerSilenceLetsTheLevelDecay)
+{
+    SampleFifo left, right;
+    Goniometer scope (left, right);
+    scope.stopTimer();
+    pushSine (left, 200, 0.9f);
+    pushSine (right, 200, 0.9f);
+    scope.renderFrame();
+    const auto loud = scope.getLevel();
+    EXPECT_GT (loud, 0.0f);
+
+    std::vector<float> zeros (200, 0.0f);
+    left.push (zeros.data(), 200);
+    right.push (zeros.data(), 200);
+    scope.renderFrame();
+    EXPECT_LT (scope.getLevel(), loud);
+}
+
+TEST_F (ViewsScope, GoniometerPadSetsBothParametersInsideGestures)
+{
+    RecordingHost host;
+    auto& x = host.add ("X");
+    auto& y = host.add ("Y");
+    SampleFifo left, right;
+    Goniometer scope (left, right);
+    scope.setBounds (0, 0, 200, 100);
+    scope.xParam = &x;
+    scope.yParam = &y;
+
+    scope.mouseDown (makeMouseEvent (scope, { 50.0f, 25.0f }));
+    EXPECT_NEAR (x.getNormalisedValue(), 0.25f, 1.0e-6f);
+    EXPECT_NEAR (y.getNormalisedValue(), 0.75f, 1.0e-6f);
+    EXPECT_TRUE (x.isInGesture());
+    EXPECT_TRUE (y.isInGesture());
+
+    scope.mouseDrag (makeMouseEvent (scope, { 400.0f, -30.0f }, leftButton(), juce::Point<float> (50.0f, 25.0f)));
+    EXPECT_EQ (x.getNormalisedValue(), 1.0f);
+    EXPECT_EQ (y.getNormalisedValue(), 1.0f);
+
+    scope.mouseUp (makeMouseEvent (scope, { 400.0f, -30.0f }, juce::ModifierKeys(), juce::Point<float> (50.0f, 25.0f)));
+    EXPECT_FALSE (x.isInGesture());
+    EXPECT_FALSE (y.isInGesture());
+    EXPECT_TRUE (pumpUntil ([&] { return host.gestureEnds == 2; }, 1000));
+}
+
+TEST_F (ViewsScope, UnboundPadIgnoresTheMouse)
+{
+    SampleFifo left, right;
+    Goniometer scope (left, right);
+    scope.setBounds (0, 0, 200, 100);
+    scope.mouseDown (makeMouseEvent (scope, { 50.0f, 25.0f }));
+    scope.mouseUp (makeMouseEvent (scope, { 50.0f, 25.0f }, juce::ModifierKeys(), juce::Point<float> (50.0f, 25.0f)));
+    SUCCEED();
+}
+
+TEST_F (ViewsScope, GoniometerKeepsItsImageWhenTooSmall)
+{
+    SampleFifo left, right;
+    Goniometer scope (left, right);
+    scope.setBounds (0, 0, 99, 300);
+    EXPECT_EQ (scope.getImage().getWidth(), 400);
+    scope.setBounds (0, 0, 150, 120);
+    EXPECT_EQ (scope.getImage().getWidth(), 150);
+    EXPECT_EQ (scope.getImage().getHeight(), 120);
+}
+
+TEST_F (ViewsScope, AmpOscScopeDrainsIntoItsRing)
+{
+    SampleFifo fifo;
+    AmpOscScope scope (&fifo);
+    scope.stopTimer();
+    scope.setBounds (0, 0, 300, 80);
+
+    juce::Image target (juce::Image::ARGB, 300, 80, true);
+    juce::Graphics g (target);
+
+    pushSine (fifo, 200, 0.8f);
+    scope.paint (g);
+    EXPECT_EQ (fifo.getNumReady(), 0);
+    EXPECT_EQ (scope.getWriteIndex(), 200);
+
+    pushSine (fifo, 150, 0.8f);
+    scope.paint (g);
+    EXPECT_EQ (scope.getWriteIndex(), 50); // wraps at 300
+}
+
+TEST_F (ViewsScope, AmpOscScopeWithoutFifoShowsOnlyTheWell)
+{
+    AmpOscScope scope (nullptr);
+    scope.stopTimer();
+    scope.setBounds (0, 0, 100, 60);
+    juce::Image target (juce::Image::ARGB, 100, 60, true);
+    juce::Graphics g (target);
+    scope.paint (g);
+    const auto well = scope.findColour (10034);
+    EXPECT_EQ (target.getPixelAt (50, 30), well);
+    EXPECT_EQ (target.getPixelAt (2, 2), well);
+}
+
+TEST_F (ViewsScope, CircleScopePopsEveryReadySample)
+{
+    RecordingHost host;
+    auto& x = host.add ("X");
+    auto& y = host.add ("Y");
+    SampleFifo fifo;
+    CircleScope scope (&fifo);
+    scope.stopTimer();
+    scope.xParam = &x;
+    scope.yParam = &y;
+
+    pushSine (fifo, 300, 0.7f);
+    EXPECT_EQ (scope.renderFrame(), 300);
+    EXPECT_EQ (fifo.getNumReady(), 0);
+    EXPECT_EQ (scope.renderFrame(), 0);
+}
+
+TEST_F (ViewsScope, CircleScopeSpinNeverStalls)
+{
+    SampleFifo fifo;
+    CircleScope scope (&fifo);
+    scope.stopTimer();
+    for (int i = 0; i < 40; ++i)
+    {
+        scope.renderFrame();
+        EXPECT_GT (std::abs (scope.spin), 0.0001f);
+        EXPECT_LE (std::abs (scope.spin), 0.005f + 1.0e-6f);
+    }
+}
+} // namespace
