@@ -65,6 +65,7 @@ WaveGenerator::WaveGenerator()
     : corrector (32)
 {
     getSineTable();
+    juce::Random::getSystemRandom();   // the random walk's source is set up here, not on the audio thread
     workBuffer.resize ((size_t) defaultBlockSize);
     displayFifo.setSize (512);
 
