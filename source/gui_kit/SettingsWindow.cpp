@@ -61,6 +61,9 @@ const juce::Array<SettingsWindow*>& SettingsWindow::getOpenWindows() noexcept
 
 void SettingsWindow::removeAllFromDesktop (const void* ownerToClose)
 {
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;   // the framework has shut down: nothing is on the desktop any more
+
     std::unique_ptr<juce::MessageManagerLock> lock;
 
     if (! juce::MessageManager::existsAndIsCurrentThread())

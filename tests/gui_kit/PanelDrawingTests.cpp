@@ -246,3 +246,44 @@ TEST (ColorShiftingComponent, NestedPanelsDriftFurther)
     EXPECT_LT (inner.findColour (Palette::panel).getBrightness(), outer.findColour (Palette::panel).getBrightness());
     EXPECT_LT (outer.findColour (Palette::panel).getBrightness(), base.getBrightness());
 }
+
+//==============================================================================
+TEST (StyleSheetDrawing, TableColumnUserNameIsShownAsUserInAnyCase)
+{
+    auto& sheet = fervor::test::defaultStyleSheet();
+    juce::TableHeaderComponent header;
+
+    auto column = [&] (const juce::String& name)
+    {
+        return renderWith (120, 24, [&] (juce::Graphics& g)
+        {
+            sheet.drawTableHeaderColumn (g, header, name, 1, 120, 24, false, false, 0);
+        });
+    };
+
+    EXPECT_TRUE (fervor::test::sameImages (column ("USER_name"), column ("User")));
+    EXPECT_TRUE (fervor::test::sameImages (column ("price"), column ("Price")));
+    EXPECT_FALSE (fervor::test::sameImages (column ("username"), column ("User")));
+}
+
+TEST (StyleSheetDrawing, ScrollbarWithoutThumbDrawsOnlyTheSlot)
+{
+    auto& sheet = fervor::test::defaultStyleSheet();
+    juce::ScrollBar bar (true);
+    bar.setSize (12, 100);
+
+    auto draw = [&] (int thumbSize)
+    {
+        return renderWith (12, 100, [&] (juce::Graphics& g)
+        {
+            sheet.drawScrollbar (g, bar, 0, 0, 12, 100, true, 20, thumbSize, false, false);
+        });
+    };
+
+    const auto withoutThumb = draw (0);
+    const auto withThumb = draw (40);
+
+    EXPECT_FALSE (isBlank (withoutThumb));
+    EXPECT_GT (withThumb.getPixelAt (6, 40).getAlpha(), withoutThumb.getPixelAt (6, 40).getAlpha());
+    EXPECT_EQ (withThumb.getPixelAt (6, 90), withoutThumb.getPixelAt (6, 90));
+}
