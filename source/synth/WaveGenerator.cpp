@@ -363,7 +363,7 @@ void WaveGenerator::render (juce::AudioBuffer<float>& out, int numSamples, int s
         const int m = juce::jmin (chunkSize, numSamples - done);
         const auto at = [&] (float from, float to, int pos) { return from + (to - from) * (float) pos / (float) numSamples; };
 
-        renderChunk (out, startSample + done, m, numSamples,
+        renderChunk (out, startSample + done, m,
                      at (lastGain[0], gain0, done), at (lastGain[0], gain0, done + m),
                      sign1 * at (lastGain[1], gain1, done), sign1 * at (lastGain[1], gain1, done + m));
     }
@@ -372,10 +372,9 @@ void WaveGenerator::render (juce::AudioBuffer<float>& out, int numSamples, int s
     lastGain[1] = gain1;
 }
 
-void WaveGenerator::renderChunk (juce::AudioBuffer<float>& out, int offset, int n, int total,
+void WaveGenerator::renderChunk (juce::AudioBuffer<float>& out, int offset, int n,
                                  float startGain0, float endGain0, float startGain1, float endGain1) noexcept
 {
-    juce::ignoreUnused (total);
     generateNaive (n);
     float* samples = workBuffer.data();
 

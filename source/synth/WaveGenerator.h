@@ -141,8 +141,9 @@ public:
 
 private:
     void generateNaive (int numSamples) noexcept;
-    void renderChunk (juce::AudioBuffer<float>& out, int offset, int numSamples, int total,
-                      float startGain0, float targetGain0, float startGain1, float targetGain1) noexcept;
+    /** One piece of a block (at most the work buffer's length), with its share of the gain ramp. */
+    void renderChunk (juce::AudioBuffer<float>& out, int offset, int numSamples,
+                      float startGain0, float endGain0, float startGain1, float endGain1) noexcept;
     void pushDisplayPoints (const float* samples, int numSamples) noexcept;
     void pickUpTargets() noexcept;
     static juce::IIRCoefficients makeHighPass (double sampleRate, double frequency, double kOverQ) noexcept;
