@@ -23,7 +23,9 @@ TEST (StyleSheetTypefaces, TwoStyleSheetsShareOneInstanceAndItIsRecreatedAfterTh
 
     // A default StyleSheet elsewhere in the run may still hold it; without one it is gone.
     if (StyleSheet::getDefault() == nullptr)
+    {
         EXPECT_TRUE (firstInstance.expired());
+    }
 
     StyleSheet c;
     EXPECT_NE (c.typefaces, nullptr);
