@@ -2,6 +2,8 @@
 #include "SpectrumTools.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 
 using namespace synth_test;
 
@@ -456,4 +458,41 @@ TEST (WaveGenerator, CorruptStateFallsBackToSafeValues)
     const auto left = renderStereo (g, 1024, 256).first;
     for (auto v : left)
         ASSERT_TRUE (std::isfinite (v));
+}
+
+TEST (WaveGenerator, ShapeAndSettingsChangeFromAnotherThreadWhileRendering)
+{
+    // An editor changes the shape (which clears the corrections) and the settings while the audio
+    // thread renders: nothing waits, nothing breaks, the output stays finite and bounded.
+    WaveGenerator g;
+    setUp (g, WaveGenerator::square, WaveGenerator::bandLimited, 2500.0);
+    g.setToneOffset (4.0f);
+    g.setFrequency (incrementFor (2500.0));
+
+    std::atomic<bool> stop { false };
+    std::thread editor ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            g.setWaveType (1 + i % 5);
+            g.setWarp ((float) (i % 7) * 0.1f);
+            g.setPan ((float) (i % 11) / 10.0f);
+            g.setPhaseOffsetTarget ((float) (i % 13) * 0.3f);
+            std::this_thread::yield();
+        }
+    });
+
+    juce::AudioBuffer<float> block (2, 256);
+    float largest = 0.0f;
+    for (int i = 0; i < 2000; ++i)
+    {
+        block.clear();
+        g.render (block, 1 + i % 256);
+        largest = std::max (largest, block.getMagnitude (0, 256));
+    }
+
+    stop.store (true);
+    editor.join();
+    EXPECT_TRUE (std::isfinite (largest));
+    EXPECT_LT (largest, 4.0f);
 }
