@@ -3,14 +3,7 @@
 // The parameter's link to its automator (an LFO that moves it); the automator is created on the
 // message thread on first request; the audio thread only reads the atomic pointer to it.
 
-#if __has_include("params/ParameterAutomator.h")
- #include "params/ParameterAutomator.h"
- #define FERVOR_HAS_PARAMETER_AUTOMATOR 1
-#else
- #define FERVOR_HAS_PARAMETER_AUTOMATOR 0
-#endif
-
-#if FERVOR_HAS_PARAMETER_AUTOMATOR
+#include "params/ParameterAutomator.h"
 
 void MidiParam::AutomatorDeleter::operator() (ParameterAutomator* a) const
 {
@@ -73,18 +66,3 @@ void MidiParam::loadAutomatorState (const juce::ValueTree& automatorChild)
 {
     getAutomator()->loadState (automatorChild);
 }
-
-#else // Until the automator exists in this build, no parameter has one.
-
-void MidiParam::AutomatorDeleter::operator() (ParameterAutomator*) const {}
-
-ParameterAutomator* MidiParam::getAutomator()                        { return nullptr; }
-bool MidiParam::isAutomationRunning() const noexcept                 { return false; }
-float MidiParam::automatorBaseValue() const noexcept                 { return 0.0f; }
-bool MidiParam::setAutomatorBaseValue (float) noexcept               { return false; }
-void MidiParam::stopAutomator()                                      {}
-void MidiParam::destroyAutomator()                                   { automator.store (nullptr); }
-void MidiParam::saveAutomatorState (juce::ValueTree&)                {}
-void MidiParam::loadAutomatorState (const juce::ValueTree&)          {}
-
-#endif

@@ -3,10 +3,7 @@
 
 #include "params/ObjectWithParamArray.h"
 
-#if __has_include("params/ParameterAutomator.h")
- #include "params/ParameterAutomator.h"
- #define FERVOR_TEST_AUTOMATOR 1
-#endif
+#include "params/ParameterAutomator.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -360,7 +357,6 @@ TEST (ParameterState, LoadingClearsModulation)
     EXPECT_FLOAT_EQ (p.getPlainValue(), 0.4f);
 }
 
-#if FERVOR_TEST_AUTOMATOR
 TEST (ParameterState, RunningAutomationKeepsItsBaseValue)
 {
     MidiParam saved ("Cutoff", { 0.0f, 1.0f });
@@ -397,4 +393,3 @@ TEST (ParameterState, RunningAutomationKeepsItsBaseValue)
     loaded.saveState (parent);
     EXPECT_FALSE (parent.getChildWithName ("Cutoff").getChildWithName ("Automator").isValid());
 }
-#endif
