@@ -218,3 +218,44 @@ TEST (ControlsCustomMenuItem, IdealSizeAndContent)
     EXPECT_EQ (item.getIcon().getStrokeType().getStrokeThickness(), 1.0f);
 }
 } // namespace
+
+#include "effects/AutoFilterProcessor.h"
+
+namespace
+{
+TEST_F (ControlsSliderMenu, OwnedSliderListsAndLinksTheOwnersParameters)
+{
+    AutoFilterProcessor owner;
+    auto depth = std::make_unique<MidiParam> ("Depth", juce::NormalisableRange<float> (0.0f, 1.0f));
+    auto mod = std::make_unique<MidiParam> ("ModAmount", juce::NormalisableRange<float> (0.0f, 1.0f));
+
+    QM_Slider plain (depth.get());
+    plain.owner = &owner;
+    const auto menu = plain.buildContextMenu();
+    ASSERT_EQ (topLevelTexts (menu)[0], "Parameter");
+    const auto* list = findSubMenu (menu, "Parameter");
+    ASSERT_NE (list, nullptr);
+    bool sawFreq = false;
+    for (const auto& e : entriesOf (*list))
+        if (e.id == 30000 + 2)
+            sawFreq = true;
+    EXPECT_TRUE (sawFreq);
+
+    QM_Slider::menuItemChosen (30002, &plain);
+    EXPECT_EQ (depth->getValueObject(), owner.getParam (2)->getValueObject());
+    EXPECT_EQ (plain.getName(), owner.getParam (2)->getName (10));
+
+    // The linked parameter is now ticked in the list.
+    bool ticked = false;
+    for (const auto& e : entriesOf (*findSubMenu (plain.buildContextMenu(), "Parameter")))
+        if (e.id == 30002)
+            ticked = e.ticked;
+    EXPECT_TRUE (ticked);
+
+    QM_Slider modSlider (mod.get());
+    modSlider.owner = &owner;
+    QM_Slider::menuItemChosen (30003, &modSlider);
+    EXPECT_EQ (mod->getValueObject(), owner.getParam (3)->getValueObject());
+    EXPECT_EQ (mod->getName (10), "ModAmount");
+}
+} // namespace

@@ -66,3 +66,35 @@ TEST_F (ViewsMeter, PeakMarkerFallsAfterTheLevelDrops)
     EXPECT_NEAR (meter.getPeak (0), 0.729f, 1.0e-6f) << "a disabled meter keeps its peaks";
 }
 } // namespace
+
+#include "effects/AutoFilterProcessor.h"
+#include "gui_kit/views/CPU_Monitor.h"
+
+namespace
+{
+TEST_F (ViewsMeter, CpuMonitorJumpsUpAndDecays)
+{
+    AutoFilterProcessor processor;
+    CPU_Monitor monitor (&processor);
+    monitor.setBounds (0, 0, 60, 14);
+
+    processor.cpuLoad = 0.2f;
+    paintOnce (monitor);
+    processor.cpuLoad = 0.8f;
+    paintOnce (monitor);
+    EXPECT_EQ (monitor.getLoadText(), "80%");
+    processor.cpuLoad = 0.0f;
+    paintOnce (monitor);
+    EXPECT_EQ (monitor.getLoadText(), "76%");
+    paintOnce (monitor);
+    EXPECT_EQ (monitor.getLoadText(), "72%");
+
+    processor.cpuLoad = std::numeric_limits<float>::quiet_NaN();
+    paintOnce (monitor);
+    EXPECT_EQ (monitor.getLoadText(), "72%") << "a load that is not a number is not shown";
+
+    processor.cpuLoad = 0.9f;
+    paintOnce (monitor);
+    saveSnapshot (monitor, "cpu_monitor");
+}
+} // namespace
