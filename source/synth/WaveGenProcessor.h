@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/InternalPlugin.h"
+#include "synth/WaveGenerator.h"
+
+/** The low-frequency oscillator as a processor ("LFO", type id 9): one WaveGenerator whose rate,
+    depth, warp and phase are host parameters. Owners embed it and either render it per block or
+    step its generator themselves and read single values.
+
+    This is the part the filter stage needs: the parameters, the frequency in Hz or in measures of
+    the shared transport, the tempo it last used, and a plain render. */
+class WaveGenProcessor : public InternalPlugin
+{
+public:
+    enum ParamIndex
+    {
+        freqParam = 0,
+        ampParam,
+        warpParam,
+        phaseParam,
+        toneParam,
+        toneDepthParam,
+        pitchOffsetParam
+    };
+
+    WaveGenProcessor();
+    ~WaveGenProcessor() override;
+
+    const juce::String getName() const override { return "LFO"; }
+    void prepare (double sampleRate, int blockSize) override;
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    juce::Component* createEffectEditor() override { return nullptr; }
+    void saveExtraState (juce::ValueTree state) override;
+    void loadExtraState (juce::ValueTree state) override;
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+
+    /** Recomputes the generator's increments from "Freq" and its units. Does nothing while the
+        shared sample rate is 0 or the processor has no play head. */
+    void updateFrequency();
+
+    /** Renders the next n samples into the work buffer, scaled by "Amp" (ramped over the block). */
+    void renderBlock (int numSamples);
+
+    /** The frequency "Freq" asks for, in Hz, at the shared transport's tempo. */
+    double getFrequencyHz() const;
+
+    WaveGenerator generator;
+    juce::AudioBuffer<float> workBuffer { 2, 1024 };
+    double lastTempo = 0.0;
+    float lastAmplitude = 0.0f;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenProcessor)
+};

@@ -1,0 +1,264 @@
+// The filter stage as an embedded processor: silence without a play head, filtering at "Freq",
+// the nine filter types and their slots, the modulation input, the saved "filterType", mono
+// blocks and the "Res" listener.
+
+#include "FilterMeasurement.h"
+#include "support/TestHelpers.h"
+
+#include "core/MySharedData.h"
+#include "effects/AutoFilterProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace fervor::test;
+
+class FixedPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        return info;
+    }
+};
+
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
+
+/** Runs a mono signal through the stage on as many channels as asked, block by block; returns
+    channel 0. */
+std::vector<float> runThrough (AutoFilterProcessor& stage, const std::vector<float>& input, int numChannels = 2)
+{
+    std::vector<float> out (input.size());
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    for (size_t pos = 0; pos < input.size(); pos += blockSize)
+    {
+        const int n = (int) std::min ((size_t) blockSize, input.size() - pos);
+        buffer.setSize (numChannels, n, false, false, true);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            buffer.copyFrom (ch, 0, input.data() + pos, n);
+
+        stage.processBlock (buffer, midi);
+        std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, out.begin() + (long) pos);
+    }
+
+    return out;
+}
+
+/** Gain in dB of a sine through the stage, measured on the second half of one second. */
+double gainDbAt (AutoFilterProcessor& stage, double frequency, int numChannels = 2)
+{
+    const int total = (int) sampleRate;
+    const auto input = makeSine (frequency, sampleRate, total);
+    const auto output = runThrough (stage, input, numChannels);
+    return toDb (rms (output, total / 2, total / 2) / rms (input, total / 2, total / 2));
+}
+
+class AutoFilterStage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        stage = std::make_unique<AutoFilterProcessor>();
+        stage->getParam (AutoFilterProcessor::lfoAmpIndex)->setPlainValue (0.0f);
+    }
+
+    void prepareWithPlayHead()
+    {
+        stage->setPlayHead (&playHead);
+        stage->prepareToPlay (sampleRate, blockSize);
+    }
+
+    double cutoffSlot()
+    {
+        const juce::ScopedLock sl (stage->getFilterLock());
+        return stage->getFilter()->getParam (1);
+    }
+
+    FixedPlayHead playHead;
+    std::unique_ptr<AutoFilterProcessor> stage;
+};
+
+TEST_F (AutoFilterStage, SilentWithoutPlayHeadThenFilters)
+{
+    stage->prepareToPlay (sampleRate, blockSize);
+    const auto input = makeSine (200.0, sampleRate, 4096);
+
+    for (auto v : runThrough (*stage, input))
+        ASSERT_EQ (v, 0.0f);
+
+    stage->setPlayHead (&playHead);
+    stage->prepareToPlay (sampleRate, blockSize);
+    EXPECT_GT (rms (runThrough (*stage, input), 2048, 2048), 0.3);
+}
+
+TEST_F (AutoFilterStage, StartsAsLowPassAtFreqWithResAsQ)
+{
+    prepareWithPlayHead();
+
+    EXPECT_EQ (stage->getFilterType(), AutoFilterProcessor::lowPass);
+    EXPECT_EQ (stage->getFilter()->getName(), "RBJ Low Pass");
+    EXPECT_NEAR (stage->getFilter()->getParam (1), 8000.1, 0.5);
+    EXPECT_NEAR (stage->getFilter()->getParam (2), 1.0, 1.0e-6);
+    EXPECT_EQ (stage->getName(), "AutoFilter");
+    EXPECT_EQ (stage->getNumParams(), 8);
+    EXPECT_EQ (stage->getParam (AutoFilterProcessor::lfoAmpIndex)->getName (20), "LFO %");
+}
+
+TEST_F (AutoFilterStage, LowPassPassesLowsAndCutsHighsAtFreq)
+{
+    prepareWithPlayHead();
+    stage->getParam (AutoFilterProcessor::freqIndex)->setPlainValue (1000.0f);
+
+    EXPECT_NEAR (gainDbAt (*stage, 100.0), 0.0, 0.3);
+    EXPECT_LT (gainDbAt (*stage, 8000.0), -30.0);
+    EXPECT_NEAR (cutoffSlot(), 1000.0, 1.0);
+}
+
+TEST_F (AutoFilterStage, MonoBlocksAreFilteredOnTheirOneChannel)
+{
+    prepareWithPlayHead();
+    stage->getParam (AutoFilterProcessor::freqIndex)->setPlainValue (1000.0f);
+
+    EXPECT_NEAR (gainDbAt (*stage, 100.0, 1), 0.0, 0.3);
+    EXPECT_LT (gainDbAt (*stage, 8000.0, 1), -30.0);
+}
+
+TEST_F (AutoFilterStage, ModulationInputOffsetsTheCutoffAndIsClamped)
+{
+    prepareWithPlayHead();
+    stage->getParam (AutoFilterProcessor::freqIndex)->setPlainValue (500.0f);
+    runThrough (*stage, std::vector<float> (blockSize, 0.0f));
+    EXPECT_NEAR (cutoffSlot(), 500.0, 1.0);
+
+    stage->modulationInput = 2.0f;
+    runThrough (*stage, std::vector<float> (blockSize, 0.0f));
+    EXPECT_NEAR (cutoffSlot(), 20000.0, 1.0);
+
+    stage->modulationInput = -2.0f;
+    runThrough (*stage, std::vector<float> (blockSize, 0.0f));
+    EXPECT_NEAR (cutoffSlot(), 20.0, 0.1);
+}
+
+TEST_F (AutoFilterStage, EachTypeInstallsItsDesignWithFreqAndRes)
+{
+    prepareWithPlayHead();
+    stage->getParam (AutoFilterProcessor::freqIndex)->setPlainValue (3000.0f);
+
+    struct Case { int type; const char* name; bool takesQ; };
+    const std::vector<Case> cases {
+        { 1, "RBJ Low Pass", true },     { 2, "RBJ High Pass", true },   { 3, "RBJ Band Pass 1", false },
+        { 4, "RBJ Band Pass 2", false }, { 5, "RBJ Band Stop", false },  { 6, "RBJ Low Shelf", false },
+        { 7, "RBJ High Shelf", false },  { 8, "RBJ Band Shelf", false }, { 9, "RBJ All Pass", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        stage->setFilterType (c.type);
+        const juce::ScopedLock sl (stage->getFilterLock());
+        auto* f = stage->getFilter();
+
+        EXPECT_EQ (stage->getFilterType(), c.type);
+        EXPECT_EQ (f->getName(), c.name);
+        EXPECT_NEAR (f->getParam (1), 3000.0, 0.5) << c.name;
+        EXPECT_DOUBLE_EQ (f->getParam (0), stage->shared->getSampleRate()) << c.name;
+
+        if (c.takesQ)
+        {
+            EXPECT_NEAR (f->getParam (2), 1.0, 1.0e-6) << c.name;
+        }
+    }
+
+    // Switching to band-stop keeps the cutoff; the bandwidth keeps the kit's default.
+    stage->setFilterType (AutoFilterProcessor::lowPass);
+    stage->setFilterType (AutoFilterProcessor::bandStop);
+    EXPECT_NEAR (stage->getFilter()->getParam (1), 3000.0, 0.5);
+    EXPECT_DOUBLE_EQ (stage->getFilter()->getParam (2), Dsp::ParamInfo::defaultBandwidthParam().getDefaultValue());
+
+    // A type outside 1..9 is stored but keeps the design.
+    stage->setFilterType (12);
+    EXPECT_EQ (stage->getFilterType(), 12);
+    EXPECT_EQ (stage->getFilter()->getName(), "RBJ Band Stop");
+}
+
+TEST_F (AutoFilterStage, ResListenerDrivesSlotTwoThroughTheKitsConversion)
+{
+    prepareWithPlayHead();
+    auto* res = stage->getParam (AutoFilterProcessor::resIndex);
+    res->setNormalisedValue (0.75f, true, 0.0);
+
+    const double expected = Dsp::ParamInfo::defaultQParam().toNativeValue (res->getNormalisedValue());
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (stage->getFilter()->getParam (2) - expected) < 1.0e-6; }));
+}
+
+TEST_F (AutoFilterStage, FilterTypeTravelsInTheExtraState)
+{
+    stage->setFilterType (AutoFilterProcessor::highShelf);
+    juce::ValueTree saved ("state");
+    stage->saveExtraState (saved);
+
+    EXPECT_EQ ((int) saved.getProperty ("filterType"), AutoFilterProcessor::highShelf);
+    ASSERT_GT (saved.getNumChildren(), 0);
+    EXPECT_EQ (saved.getChild (0).getType(), stage->lfo.getStateType());
+
+    AutoFilterProcessor restored;
+    restored.loadExtraState (saved);
+    EXPECT_EQ (restored.getFilterType(), AutoFilterProcessor::highShelf);
+    EXPECT_EQ (restored.getFilter()->getName(), "RBJ High Shelf");
+
+    restored.loadExtraState (juce::ValueTree ("state"));
+    EXPECT_EQ (restored.getFilterType(), AutoFilterProcessor::lowPass);
+}
+
+} // namespace
+
+namespace
+{
+TEST_F (AutoFilterStage, LfoSweepsTheCutoffOncePerBlockAroundFreq)
+{
+    prepareWithPlayHead();
+    auto* freq = stage->getParam (AutoFilterProcessor::freqIndex);
+    freq->setPlainValue (1000.0f);
+    stage->getParam (AutoFilterProcessor::lfoAmpIndex)->setPlainValue (100.0f);
+    stage->getParam (AutoFilterProcessor::lfoFreqIndex)->setPlainValue (2.0f);
+
+    // Two LFO cycles at 2 Hz, one cutoff per block.
+    double lowest = 1.0e9, highest = 0.0;
+    for (int block = 0; block < (int) sampleRate / blockSize; ++block)
+    {
+        runThrough (*stage, std::vector<float> (blockSize, 0.0f));
+        lowest = std::min (lowest, cutoffSlot());
+        highest = std::max (highest, cutoffSlot());
+    }
+
+    // The sweep spans 0.3 of the normalised range either side of "Freq".
+    const double centre = freq->getNormalisedValue();
+    EXPECT_NEAR (lowest, freq->convertFrom0to1 ((float) (centre - 0.3)), lowest * 0.05);
+    EXPECT_NEAR (highest, freq->convertFrom0to1 ((float) (centre + 0.3)), highest * 0.05);
+}
+
+TEST_F (AutoFilterStage, TinyFreqMovesDoNotRewriteTheCutoff)
+{
+    prepareWithPlayHead();
+    auto* freq = stage->getParam (AutoFilterProcessor::freqIndex);
+    freq->setPlainValue (1000.0f);
+    runThrough (*stage, std::vector<float> (blockSize, 0.0f));
+    const double before = cutoffSlot();
+
+    // The block-rate sweep leaves the design alone while the cutoff moves by 0.01 Hz or less.
+    freq->setPlainValue (1000.005f);
+    runThrough (*stage, std::vector<float> (blockSize, 0.0f));
+    EXPECT_EQ (cutoffSlot(), before);
+
+    freq->setPlainValue (1001.0f);
+    runThrough (*stage, std::vector<float> (blockSize, 0.0f));
+    EXPECT_NEAR (cutoffSlot(), 1001.0, 0.01);
+}
+} // namespace
