@@ -177,7 +177,11 @@ void WaveGenerator::jumpToTargets() noexcept
 //==============================================================================
 float WaveGenerator::warpPhase (float x) const noexcept
 {
-    const float amount = warp.load (std::memory_order_relaxed);
+    return warpWith (warp.load (std::memory_order_relaxed), x);
+}
+
+float WaveGenerator::warpWith (float amount, float x) noexcept
+{
     if (amount != 0.0f)
         x += amount * std::cos (x);
 
@@ -186,7 +190,12 @@ float WaveGenerator::warpPhase (float x) const noexcept
 
 float WaveGenerator::waveformAt (float x) noexcept
 {
-    switch (waveType.load (std::memory_order_relaxed))
+    return shapeValue (waveType.load (std::memory_order_relaxed), x);
+}
+
+float WaveGenerator::shapeValue (int shape, float x) noexcept
+{
+    switch (shape)
     {
         case sine:       return sineLookup (x);
         case fallingSaw: return -(std::fmod (x + pi, twoPi) / pi - 1.0f);
@@ -216,7 +225,10 @@ void WaveGenerator::generateNaive (int n) noexcept
     pickUpTargets();
 
     const int currentMode = mode.load (std::memory_order_relaxed);
+    // One shape and one warp for the whole block: a change from another thread starts at the next
+    // block, so a correction is never measured on one wave and applied to another.
     const int shape = waveType.load (std::memory_order_relaxed);
+    const float warpAmount = warp.load (std::memory_order_relaxed);
     const bool record = currentMode != naive;
     const bool sync = hardSync.load (std::memory_order_relaxed) && masterIncrement != increment;
 
@@ -240,16 +252,16 @@ void WaveGenerator::generateNaive (int n) noexcept
                 // The master wrapped f samples ago: restart the oscillator there.
                 const float f = masterPhase / u;
                 const float a = std::fmod (currentIncrement * (1.0f - f) + phase, twoPi);
-                const float before = waveformAt (warpPhase (a));
-                const float after = waveformAt (warpPhase (0.0f));
+                const float before = shapeValue (shape, warpWith (warpAmount, a));
+                const float after = shapeValue (shape, warpWith (warpAmount, 0.0f));
 
                 if (record)
                     corrector.addCorrection ({ f - (float) i, 0.0f, before - after, 0.0f });
 
                 if (shape == randomWalk)
                 {
-                    waveformAt (warpPhase (a - 1.0e-7f));
-                    waveformAt (warpPhase (1.0e-7f));
+                    shapeValue (shape, warpWith (warpAmount, a - 1.0e-7f));
+                    shapeValue (shape, warpWith (warpAmount, 1.0e-7f));
                 }
 
                 phase = twoPi - currentIncrement * (1.0f - f);
@@ -258,7 +270,7 @@ void WaveGenerator::generateNaive (int n) noexcept
         }
 
         phase = wrapPhase (currentIncrement + phase + d);
-        warpedPhase = warpPhase (phase);
+        warpedPhase = warpWith (warpAmount, phase);
 
         if (record && ! reset && shape != sine)
         {
@@ -289,9 +301,9 @@ void WaveGenerator::generateNaive (int n) noexcept
 
                 if (corner >= 0.0f)
                 {
-                    const double e = waveformAt (warpPhase (corner - 1.0e-4f));
-                    const double f = waveformAt (warpPhase (corner));
-                    const double g = waveformAt (warpPhase (corner + 1.0e-4f));
+                    const double e = shapeValue (shape, warpWith (warpAmount, corner - 1.0e-4f));
+                    const double f = shapeValue (shape, warpWith (warpAmount, corner));
+                    const double g = shapeValue (shape, warpWith (warpAmount, corner + 1.0e-4f));
                     // Change of slope per sample, times the ramp residual's length in samples
                     // (the table is normalised to 0..1 over its span).
                     const double slopeChange = ((g - f) - (f - e)) / 1.0e-4 * (double) currentIncrement;
@@ -302,7 +314,7 @@ void WaveGenerator::generateNaive (int n) noexcept
             }
         }
 
-        workBuffer[(size_t) i] = waveformAt (warpedPhase);
+        workBuffer[(size_t) i] = shapeValue (shape, warpedPhase);
         previousWarpedPhase = warpedPhase;
         previousValue = workBuffer[(size_t) i];
     }

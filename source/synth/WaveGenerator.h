@@ -141,6 +141,8 @@ public:
 
 private:
     void generateNaive (int numSamples) noexcept;
+    float shapeValue (int shape, float warpedPhase) noexcept;
+    static float warpWith (float amount, float phase) noexcept;
     /** One piece of a block (at most the work buffer's length), with its share of the gain ramp. */
     void renderChunk (juce::AudioBuffer<float>& out, int offset, int numSamples,
                       float startGain0, float endGain0, float startGain1, float endGain1) noexcept;
