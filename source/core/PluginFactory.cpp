@@ -1,37 +1,47 @@
-#include <juce_audio_processors/juce_audio_processors.h>
+// The processor factory of every deliverable: the wrapper records which format it serves, then
+// calls createPluginFilter for its one top-level processor.
+
+#include "core/InternalPlugin.h"
 
 namespace
 {
-/** The smallest processor the deliverables can carry until the synth processor takes its place:
-    stereo out, MIDI through, silence. */
-class SilentInstrument final : public juce::AudioProcessor
+/** The top-level processor the deliverables carry until the synth processor takes its place: an
+    instrument with a stereo output that passes MIDI through and makes no sound of its own. */
+class PlaceholderInstrument final : public InternalPlugin
 {
 public:
-    SilentInstrument()
-        : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    PlaceholderInstrument()
+        : InternalPlugin (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
+        registerParameters();
     }
 
-    const juce::String getName() const override { return "QM Fervor Synth"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { buffer.clear(); }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
-    bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "Default"; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    ~PlaceholderInstrument() override { shutDownThreads(); }
+
+    const juce::String getName() const override { return "Fervor Synth"; }
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override
+    {
+        const auto out = layouts.getMainOutputChannelSet();
+        return layouts.getMainInputChannelSet().isDisabled() && (out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono());
+    }
+
+    void prepare (double, int) override {}
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { buffer.clear(); }
+
+    juce::Component* createEffectEditor() override
+    {
+        auto* component = new juce::Component ("Fervor Synth");
+        component->setSize (500, 200);
+        return component;
+    }
 };
 } // namespace
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new SilentInstrument();
+    auto* processor = new PlaceholderInstrument();
+    processor->setUpTopLevel();
+    processor->registerParameters();
+    return processor;
 }

@@ -1,0 +1,391 @@
+// The processor's state: building the state tree, writing and reading the host chunk, handing a
+// received state to the state thread, the state thread's jobs, and dirty tracking.
+
+#include "core/InternalPlugin.h"
+
+#include "core/InternalPluginChunkReader.h"
+#include "core/InternalPluginThreads.h"
+#include "core/SharedConstants.h"
+
+namespace
+{
+constexpr int stopWaitMs = 5000;
+
+void logStateProblem (const juce::String& processorName, const juce::String& reason)
+{
+    juce::Logger::writeToLog (processorName + ": state refused (" + reason + ")");
+}
+} // namespace
+
+//==============================================================================
+juce::ValueTree InternalPlugin::getStateTree() const
+{
+    const juce::ScopedLock sl (stateTreeLock);
+    return stateTree;
+}
+
+juce::ValueTree InternalPlugin::getState (bool withSession)
+{
+    juce::ValueTree state (getStateType());
+    state.copyPropertiesAndChildrenFrom (metaTree, nullptr);
+
+    if (withSession)
+    {
+        juce::ValueTree session ("session");
+        state.appendChild (session, nullptr);
+        saveSession (session);
+    }
+
+    enabledParam.saveState (state);
+
+    for (int i = 0; i < getNumParams(); ++i)
+        if (auto* param = getParam (i))
+            if (param->getSaveMode() == 0 || (withSession && param->getSaveMode() == 1))
+                param->saveState (state);
+
+    audioNode.saveState (state);
+    saveExtraState (state);
+    return state;
+}
+
+void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::MemoryOutputStream out (destData, false);
+    getState (true).writeToStream (out);
+}
+
+void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
+{
+    setStateFromData (data, sizeInBytes, true);
+}
+
+bool InternalPlugin::setStateFromData (const void* data, int size, bool withSession)
+{
+    stateGiven = true;
+
+    if (data == nullptr || size <= 0)
+    {
+        logStateProblem (getName(), "empty chunk");
+        return false;
+    }
+
+    if (auto xml = StateChunkReader::readXmlChunk (data, (size_t) size))
+    {
+        applyXmlState (*xml, withSession);
+        return true;
+    }
+
+    juce::String error;
+    auto tree = StateChunkReader::readBinaryValueTree (data, (size_t) size, error);
+
+    if (! tree.isValid())
+    {
+        logStateProblem (getName(), error);
+        return false;
+    }
+
+    applyState (tree, withSession);
+    return true;
+}
+
+void InternalPlugin::applyXmlState (const juce::XmlElement& xml, bool withSession)
+{
+    applyState (juce::ValueTree::fromXml (xml), withSession);
+}
+
+void InternalPlugin::applyState (juce::ValueTree tree, bool withSession)
+{
+    if (! tree.isValid())
+        return;
+
+    // A running apply job works on a state that is now out of date: stop it. A settings load is
+    // left to finish; the new state is applied straight after it.
+    if (juce::Thread::getCurrentThread() != stateThread.get())
+        stateThread->cancelApplyJob (stopWaitMs);
+
+    setPresetInfo (tree);
+
+    const auto asset = tree.getChildWithName ("asset");
+
+    if (asset.isValid() && asset.hasProperty ("id"))
+        applyAssetInfo (asset);
+
+    if (! withSession)
+    {
+        const auto session = tree.getChildWithName ("session");
+
+        if (session.isValid())
+            tree.removeChild (session, nullptr);
+    }
+
+    {
+        const juce::ScopedLock sl (stateTreeLock);
+        stateTree = tree;
+    }
+
+    if (topLevel && (float) (double) tree.getProperty ("product_version", 0.0) != productVersion)
+        requestPresetRefresh (false);
+
+    loadRequest.sendChangeMessage();
+}
+
+void InternalPlugin::copyStateUnderLock (juce::ValueTree parent)
+{
+    // A thread asked to stop does not get the lock, and then the inner state is not read.
+    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
+
+    if (! lock.lockWasGained())
+        return;
+
+    parent.addChild (getState (false), 0, nullptr);
+}
+
+void InternalPlugin::applyStateTree (juce::ValueTree parent)
+{
+    if (juce::Thread::getCurrentThread() != stateThread.get())
+        stateThread->cancelApplyJob (stopWaitMs);
+
+    const auto child = parent.getChildWithName (getStateType());
+    resetPresetInfo();
+    setPresetInfo (child);
+    applyAssetInfo (child.getChildWithName ("asset"));
+
+    if (child.isValid())
+        applyState (child, false);
+}
+
+bool InternalPlugin::isLoading() const
+{
+    return stateThread != nullptr && stateThread->isThreadRunning();
+}
+
+//==============================================================================
+void InternalPlugin::runApplyStateJob (juce::ValueTree heldTree)
+{
+    const auto shouldStop = [this] { return stateThread->jobShouldStop(); };
+
+    if (! heldTree.isValid() || heldTree.getNumChildren() == 0 || shouldStop())
+        return;
+
+    // The top-level processor's "Enabled" is saved but never restored from a state.
+    const auto* enabledValue = enabledParam.getValueObject();
+
+    if (! topLevel)
+        enabledParam.loadState (heldTree);
+
+    const auto session = heldTree.getChildWithName ("session");
+
+    for (int i = 0; i < getNumParams(); ++i)
+    {
+        auto* param = getParam (i);
+
+        if (shouldStop())
+            return;
+
+        if (param == nullptr || (topLevel && param->getValueObject() == enabledValue))
+            continue;
+
+        if (param->getSaveMode() == 0 || (param->getSaveMode() == 1 && session.isValid()))
+            param->loadState (heldTree);
+    }
+
+    if (shouldStop())
+        return;
+
+    audioNode.loadState (heldTree);
+
+    if (session.isValid())
+        loadSession (session);
+
+    loadExtraState (heldTree);
+
+    if (defaultPresetName == getCurrentPresetName())
+        setPresetOwned (true);
+
+    rememberAppliedValues();
+    setDirty (false);
+    sendChangeMessage();
+    updateHostDisplay (ChangeDetails().withLatencyChanged (true).withParameterInfoChanged (true).withProgramChanged (true));
+}
+
+//==============================================================================
+bool InternalPlugin::isDirty() const
+{
+    return (bool) metaTree.getProperty ("dirty", true);
+}
+
+void InternalPlugin::setDirty (bool dirty)
+{
+    if (metaTree.isValid())
+        metaTree.setProperty ("dirty", dirty, nullptr);
+
+    auto state = getStateTree();
+
+    if (state.isValid())
+        state.setProperty ("dirty", dirty, nullptr);
+
+    sendChangeMessage();
+}
+
+void InternalPlugin::rememberAppliedValues()
+{
+    const juce::ScopedLock sl (appliedValuesLock);
+    appliedValues.clearQuick();
+
+    for (int i = 0; i < getParameters().size(); ++i)
+        appliedValues.add (getParam (i) != nullptr ? getParam (i)->getValue() : -1.0f);
+}
+
+bool InternalPlugin::isEchoOfAppliedState (int parameterIndex, float newValue)
+{
+    const juce::ScopedLock sl (appliedValuesLock);
+
+    if (! juce::isPositiveAndBelow (parameterIndex, appliedValues.size()))
+        return false;
+
+    const auto applied = appliedValues.getReference (parameterIndex);
+    appliedValues.set (parameterIndex, -1.0f);
+    return applied >= 0.0f && std::abs (applied - newValue) < 1.0e-6f;
+}
+
+void InternalPlugin::parameterValueChanged (int parameterIndex, float newValue)
+{
+    // The host hears of every value an apply job set, on the message thread after the job:
+    // that echo is not a change of the state.
+    if (parameterIndex == -1 || isEchoOfAppliedState (parameterIndex, newValue) || isDirty() || isBusy())
+        return;
+
+    if (auto* param = getParam (parameterIndex))
+        if (! param->isMetaParameter())
+            setDirty (true);
+}
+
+void InternalPlugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (isDirty() || isBusy())
+        return;
+
+    if (property.toString().equalsIgnoreCase ("dirty") && (bool) tree.getProperty (property))
+        setDirty (true);
+}
+
+//==============================================================================
+InternalPlugin::PlugLoadSave::PlugLoadSave (InternalPlugin& owner)
+    : juce::Thread ("Plug Load-Save Thread"), processor (owner)
+{
+}
+
+InternalPlugin::PlugLoadSave::~PlugLoadSave()
+{
+    signalThreadShouldExit();
+
+    // Never kill the thread: it may hold the state lock. Jobs check the stop flag between
+    // parameters, so this wait is short in practice.
+    if (! waitForThreadToExit (10000))
+        waitForThreadToExit (-1);
+}
+
+void InternalPlugin::PlugLoadSave::startSettingsJob()
+{
+    const juce::ScopedLock hl (handoffLock);
+
+    if (isThreadRunning())
+        return;
+
+    jobKind = loadSettingsJob;
+    cancelRequested = false;
+    acceptingPending = true;
+
+    if (! startThread())
+        acceptingPending = false;
+}
+
+void InternalPlugin::PlugLoadSave::requestApply()
+{
+    const juce::ScopedLock hl (handoffLock);
+
+    if (acceptingPending)
+    {
+        // A job is running; it picks up the newest state when it ends (even when it was asked to
+        // give up its own, older state).
+        pendingApply = true;
+        cancelRequested = false;
+        return;
+    }
+
+    // Either idle or past its last look at the pending flag and about to end.
+    waitForThreadToExit (stopWaitMs);
+
+    jobKind = applyStateJob;
+    heldTree = processor.getStateTree();
+    pendingApply = false;
+    cancelRequested = false;
+    acceptingPending = true;
+
+    if (! startThread())
+    {
+        acceptingPending = false;
+        pendingApply = true;
+    }
+}
+
+void InternalPlugin::PlugLoadSave::cancelApplyJob (int timeoutMs)
+{
+    if (! isThreadRunning() || jobKind != applyStateJob)
+        return;
+
+    cancelRequested = true;
+    waitForThreadToExit (timeoutMs);
+}
+
+bool InternalPlugin::PlugLoadSave::jobShouldStop() const
+{
+    return threadShouldExit() || cancelRequested.load();
+}
+
+bool InternalPlugin::PlugLoadSave::waitUntilIdle (int timeoutMs)
+{
+    return waitForThreadToExit (timeoutMs);
+}
+
+void InternalPlugin::PlugLoadSave::run()
+{
+    for (;;)
+    {
+        JobKind kind;
+        juce::ValueTree tree;
+
+        {
+            const juce::ScopedLock hl (handoffLock);
+            kind = jobKind;
+            tree = heldTree;
+        }
+
+        {
+            const juce::ScopedLock sl (processor.stateLock);
+
+            if (kind == applyStateJob)
+            {
+                processor.runApplyStateJob (tree);
+            }
+            else
+            {
+                processor.loadSettings();
+                processor.sendChangeMessage();
+            }
+        }
+
+        const juce::ScopedLock hl (handoffLock);
+
+        if (pendingApply && ! threadShouldExit() && ! cancelRequested && ! processor.shuttingDown)
+        {
+            pendingApply = false;
+            jobKind = applyStateJob;
+            heldTree = processor.getStateTree();
+            continue;
+        }
+
+        acceptingPending = false;
+        return;
+    }
+}

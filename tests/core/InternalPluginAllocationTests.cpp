@@ -1,0 +1,77 @@
+// Counts heap allocations made by the audio road once it is warmed up. The global operator new
+// is replaced for the whole test binary; it only counts while the flag is set.
+
+#include <gtest/gtest.h>
+
+#include "InternalPluginTestProcessor.h"
+#include "core/SharedConstants.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+std::atomic<bool> countAllocations { false };
+std::atomic<int> allocationCount { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (countAllocations.load (std::memory_order_relaxed))
+        allocationCount.fetch_add (1, std::memory_order_relaxed);
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+TEST (InternalPluginAllocations, ProcessBlockAllocatesNothingAfterWarmUp)
+{
+    midiMapsFolder.getChildFile ("Test Processor").deleteRecursively();
+
+    fervor::test::InternalPluginTestProcessor p;
+    fervor::test::FixedPlayHead playHead;
+    p.setUpTopLevel();
+    ASSERT_TRUE (p.waitForStateThread());
+    p.loadDefaultPreset = false;
+    p.setPlayHead (&playHead);
+    p.prepareToPlay (44100.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+
+    const auto runBlock = [&] (int block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, std::sin ((float) (block * 512 + i) * 0.01f) * 0.5f);
+
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 12, (juce::uint8) 100), 10);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, block % 128), 20);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60 + block % 12), 300);
+        p.processBlock (buffer, midi);
+    };
+
+    for (int block = 0; block < 20; ++block)
+        runBlock (block);
+
+    allocationCount = 0;
+    countAllocations = true;
+
+    for (int block = 20; block < 200; ++block)
+        runBlock (block);
+
+    countAllocations = false;
+    EXPECT_EQ (allocationCount.load(), 0);
+}
