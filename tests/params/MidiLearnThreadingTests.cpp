@@ -113,7 +113,10 @@ TEST (MidiLearnThreading, LearningAndMatchingOnAnAudioThreadNeitherAllocateNorRa
     }
 
     audio.join();
-    fervor::test::pumpFor (3 * ParameterNotifier::intervalMs);
+    fervor::test::pumpUntil ([&] { return param->getSettings().getChildWithName ("Cutoff").isValid()
+                                          && ! param->isInGesture()
+                                          && recorder.count (HostRecorder::Event::gestureBegin)
+                                                 == recorder.count (HostRecorder::Event::gestureEnd); }, 2000);
 
     EXPECT_EQ (allocationsOnAudioThread.load(), 0);
     EXPECT_FALSE (param->isLearning());

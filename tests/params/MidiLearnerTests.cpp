@@ -11,7 +11,6 @@ using juce::MidiMessage;
 
 namespace
 {
-constexpr int settleMs = 3 * ParameterNotifier::intervalMs;
 
 /** Captures the notices instead of opening message windows. */
 class MidiLearn : public ::testing::Test
@@ -77,8 +76,7 @@ TEST_F (MidiLearn, LearnsAControllerAndFollowsItsValue)
     p.processMidi (midiBuffer ({ MidiMessage::controllerEvent (1, 7, 32) }), {}, p.getValue());
     EXPECT_NEAR (p.getPlainValue(), 100.0f * 32.0f / 127.0f, 1.0e-3f);
 
-    fervor::test::pumpFor (settleMs);
-    const auto entries = p.getEntries();
+    const auto entries = p.getEntries();   // the learned entry counts before it is taken over
     ASSERT_EQ (entries.size(), 1);
     EXPECT_FLOAT_EQ (entries[0].learnedValue, 64.0f);
     EXPECT_FLOAT_EQ (entries[0].lastReceivedValue, 32.0f / 127.0f);

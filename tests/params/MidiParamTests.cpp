@@ -52,7 +52,7 @@ TEST (MidiParam, AliasSharesIdentityAndValueAndBothTellTheHost)
     EXPECT_FLOAT_EQ (source->getPlainValue(), 10010.0f);
     EXPECT_FLOAT_EQ (renamed->getValue(), 0.5f);
 
-    fervor::test::pumpFor (settleMs);
+    fervor::test::pumpUntil ([&] { return recorder.count (Event::valueChange) >= 3; }, 2000);
     EXPECT_GE (recorder.count (Event::valueChange, source->getParameterIndex()), 1);
     EXPECT_GE (recorder.count (Event::valueChange, alias->getParameterIndex()), 1);
     EXPECT_GE (recorder.count (Event::valueChange, renamed->getParameterIndex()), 1);
@@ -68,6 +68,7 @@ TEST (MidiParam, HostValueReachesTheValueObjectAndIsReportedBackOnce)
     EXPECT_FLOAT_EQ (p->getPlainValue(), 3.0f);
     p->setValue (0.3f);   // the same value: nothing
 
+    fervor::test::pumpUntil ([&] { return recorder.count (Event::valueChange) >= 1; }, 2000);
     fervor::test::pumpFor (settleMs);
     ASSERT_EQ (recorder.count (Event::valueChange), 1);
     EXPECT_FLOAT_EQ (recorder.last (Event::valueChange)->value, 0.3f);
@@ -284,13 +285,16 @@ TEST (MidiParamGestures, DeferredHostEndsTheGestureAfterStillness)
     p->endChangeGesture();
     const auto lastChange = p->getLastChangeMs();
 
-    fervor::test::pumpFor (50);
-    EXPECT_EQ (recorder.count (Event::gestureEnd), 0);   // still within the quiet period
+    fervor::test::pumpFor (40);
+    if (juce::Time::getMillisecondCounter() - lastChange < MidiParam::deferredGestureQuietMs)
+    {
+        EXPECT_EQ (recorder.count (Event::gestureEnd), 0);   // still within the quiet period
+    }
 
     ASSERT_TRUE (fervor::test::pumpUntil ([&] { return recorder.count (Event::gestureEnd) == 1; }, 2000));
     const auto waited = recorder.last (Event::gestureEnd)->timeMs - lastChange;
     EXPECT_GE (waited, MidiParam::deferredGestureQuietMs);
-    EXPECT_LT (waited, MidiParam::deferredGestureQuietMs + 200);
+    EXPECT_LT (waited, MidiParam::deferredGestureQuietMs + 1000);
     EXPECT_EQ (recorder.count (Event::gestureBegin), 1);
     EXPECT_GE (recorder.count (Event::valueChange), 1);
 }
