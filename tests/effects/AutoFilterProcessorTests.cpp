@@ -262,3 +262,48 @@ TEST_F (AutoFilterStage, TinyFreqMovesDoNotRewriteTheCutoff)
     EXPECT_NEAR (cutoffSlot(), 1001.0, 0.01);
 }
 } // namespace
+
+namespace
+{
+
+class AutoFilterBlockSizes : public ::testing::TestWithParam<double> {};
+
+TEST_P (AutoFilterBlockSizes, SteadyCutoffGivesTheSameSoundForEveryBlockSize)
+{
+    const double rate = GetParam();
+    FixedPlayHead playHead;
+    const auto input = makeNoise (15360 + 333);
+
+    auto render = [&] (int block)
+    {
+        AutoFilterProcessor stage;
+        stage.getParam (AutoFilterProcessor::lfoAmpIndex)->setPlainValue (0.0f);
+        stage.getParam (AutoFilterProcessor::freqIndex)->setPlainValue (1200.0f);
+        stage.setPlayHead (&playHead);
+        stage.prepareToPlay (rate, block);
+
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+
+        for (size_t pos = 0; pos < input.size(); pos += (size_t) block)
+        {
+            const int n = (int) std::min ((size_t) block, input.size() - pos);
+            buffer.setSize (2, n, false, false, true);
+            buffer.copyFrom (0, 0, input.data() + pos, n);
+            buffer.copyFrom (1, 0, input.data() + pos, n);
+            stage.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
+        }
+
+        return out;
+    };
+
+    const auto reference = render (512);
+    for (int block : { 1, 64, 480 })
+        EXPECT_EQ (render (block), reference) << "block size " << block << " at " << rate << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P (SampleRates, AutoFilterBlockSizes, ::testing::Values (44100.0, 48000.0, 96000.0),
+                          [] (const auto& info) { return std::to_string ((int) info.param); });
+} // namespace
