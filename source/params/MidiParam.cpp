@@ -61,8 +61,8 @@ void MidiParam::initialise()
 
 MidiParam::~MidiParam()
 {
+    stopNotifications();   // first: no delivery may reach a parameter that is going
     stopTimer();
-    stopNotifications();
     masterReference.clear();
     detachFromValueObject();
     valueObject = nullptr;
