@@ -4,11 +4,10 @@
 #include "synth/WaveGenerator.h"
 
 /** The low-frequency oscillator as a processor ("LFO", type id 9): one WaveGenerator whose rate,
-    depth, warp and phase are host parameters. Owners embed it and either render it per block or
-    step its generator themselves and read single values.
-
-    This is the part the filter stage needs: the parameters, the frequency in Hz or in measures of
-    the shared transport, the tempo it last used, and a plain render. */
+    depth, warp, phase and tone are host parameters. Owners embed it and either render it per
+    block into its work buffer or step its generator themselves and read single values. Its rate
+    is given in Hz, in measures of the shared transport (re-aligned to the bar when the transport
+    starts) or, as an audio-rate carrier, as a note. */
 class WaveGenProcessor : public InternalPlugin
 {
 public:
@@ -41,12 +40,20 @@ public:
     /** Renders the next n samples into the work buffer, scaled by "Amp" (ramped over the block). */
     void renderBlock (int numSamples);
 
+    /** Moves the phase forward to where it would be had the LFO started at its phase offset at
+        the start of the current bar ("Freq" in measures only). */
+    void syncToSongPosition (const juce::AudioPlayHead::PositionInfo& position);
+
+    /** Audio-rate use: "Freq" becomes a chromatic note, "Amp" a level in dB (-80..0). */
+    void configureAsCarrier();
+
     /** The frequency "Freq" asks for, in Hz, at the shared transport's tempo. */
     double getFrequencyHz() const;
 
     WaveGenerator generator;
     juce::AudioBuffer<float> workBuffer { 2, 1024 };
     double lastTempo = 0.0;
+    bool playing = false;
     float lastAmplitude = 0.0f;
 
 private:
