@@ -1,77 +1,96 @@
 #include "fxrack/EffectsHost.h"
 
-EffectsHost::Slot::Slot (int n) : number (n)
+#include "core/MySharedData.h"
+#include "core/SharedConstants.h"
+
+namespace
 {
-    for (int i = 0; i < macrosPerSlot; ++i)
-        getOrCreateParam (i)->setDisplayName ("FX" + juce::String (number) + "." + juce::String (i));
-}
+std::atomic<int> chainCounter { 0 };
 
-EffectsHost::Slot::~Slot() = default;
-
-void EffectsHost::Slot::setProcessor (std::unique_ptr<juce::AudioProcessor> newProcessor)
+bool callingThreadShouldExit()
 {
-    std::unique_ptr<juce::AudioProcessor> old;
-
-    {
-        const juce::ScopedLock sl (slotLock);
-        old = std::move (processor);
-        processor = std::move (newProcessor);
-    }
-
-    if (processor == nullptr)
-        linkedParams.clear();
+    auto* thread = juce::Thread::getCurrentThread();
+    return thread != nullptr && thread->threadShouldExit();
 }
+} // namespace
 
-//==============================================================================
 EffectsHost::EffectsHost()
+    : sharedData (getSharedData()),
+      name ("Effect Host " + juce::String (++chainCounter)),
+      fxMix ("FX Mix", juce::NormalisableRange<float> (0.0f, 1.0f)),
+      fxEnable ("FX Enable", unitSnapRange)
 {
-    fxMix = getOrCreateParam (0);
-    fxMix->setDisplayName ("Master FX Mix");
-    fxMix->setRange (0.0f, 100.0f);
-    fxMix->setUnits ("%");
-    fxMix->getValueObject()->setValue (100.0f);
-    fxMix->setDefaultValue (1.0f, true);
+    fxMix.setDisplayName ("Master FX Mix");
+    fxMix.setRange (0.0f, 100.0f);
+    fxMix.setUnits ("%");
+    fxMix.setDefaultValue (1.0f, true);
+    fxMix.getValueObject()->setValue (100.0f);
 
-    fxEnable = getOrCreateParam (1);
-    fxEnable->setDisplayName ("FX Enable");
-    fxEnable->getValueObject()->setValue (1.0f);
-    fxEnable->setDefaultValue (1.0f, true);
-    fxEnable->setMidiMode (MidiParam::toggle);
+    fxEnable.setDisplayName ("FX Enable");
+    fxEnable.getValueObject()->setIntegerOnly (true);
+    fxEnable.setDefaultValue (1.0f, true);
+    fxEnable.getValueObject()->setValue (1.0f);
+    fxEnable.setMidiMode (MidiParam::toggle);
+
+    mixRamp.setCurrentAndTargetValue (1.0f);
+    slots.ensureStorageAllocated (maxSlots);
+
+    addSlot();
 }
 
-EffectsHost::~EffectsHost() = default;
+EffectsHost::~EffectsHost()
+{
+    masterReference.clear();
+
+    numSlots.store (0, std::memory_order_release);
+
+    for (auto& slot : audioSlots)
+        slot.store (nullptr);
+
+    for (auto* slot : slots)
+        slot->removeChangeListener (this);
+
+    while (! slots.isEmpty())
+        slots.removeLast();
+}
 
 void EffectsHost::setName (const juce::String& newName)
 {
     name = newName;
 
     for (auto* slot : slots)
-        slot->setHostName (name);
+        slot->setHostName (newName);
 }
 
+//==============================================================================
 void EffectsHost::addSlot()
 {
-    const juce::MessageManagerLock mml;
+    const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
 
-    if (slots.size() >= maxSlots)
+    if (! mml.lockWasGained())
         return;
 
-    auto* slot = new Slot (slots.size() + 1);
-    slot->setHostName (name);
+    const auto count = getNumSlots();
+
+    if (count >= maxSlots)
+        return;
+
+    auto* slot = new PluginReferencer (this, count + 1);
+    slot->setHostName (getName());
     slots.add (slot);
+    audioSlots[(size_t) count].store (slot, std::memory_order_release);
+    numSlots.store (count + 1, std::memory_order_release);
+
+    slot->addChangeListener (this);
+    sendChangeMessage();
 }
 
-void EffectsHost::setNumSlots (int count)
+PluginReferencer* EffectsHost::slotAt (int index) const noexcept
 {
-    count = juce::jlimit (1, maxSlots, count);
+    if (! juce::isPositiveAndBelow (index, getNumSlots()))
+        return nullptr;
 
-    while (slots.size() < count)
-        addSlot();
-
-    const juce::MessageManagerLock mml;
-
-    while (slots.size() > count)
-        slots.removeLast();
+    return audioSlots[(size_t) index].load (std::memory_order_acquire);
 }
 
 EffectsHost::Slot::Ptr EffectsHost::getSlot (int index)
@@ -79,15 +98,21 @@ EffectsHost::Slot::Ptr EffectsHost::getSlot (int index)
     if (! juce::isPositiveAndBelow (index, maxSlots))
         return nullptr;
 
-    while (slots.size() <= index)
+    while (getNumSlots() <= index)
+    {
+        const auto before = getNumSlots();
         addSlot();
 
-    return slots[index];
+        if (getNumSlots() == before)
+            return nullptr;
+    }
+
+    return slotAt (index);
 }
 
 juce::AudioProcessor* EffectsHost::getEffectProcessor (int slotIndex) const
 {
-    if (auto* slot = slots[slotIndex].get())
+    if (auto* slot = slotAt (slotIndex))
         return slot->getProcessor();
 
     return nullptr;
@@ -95,124 +120,189 @@ juce::AudioProcessor* EffectsHost::getEffectProcessor (int slotIndex) const
 
 bool EffectsHost::slotLinksParameter (int slotIndex, const MidiParam* param) const
 {
-    if (auto* slot = slots[slotIndex].get())
+    if (auto* slot = slotAt (slotIndex))
         return slot->linksParameter (param);
 
     return false;
 }
 
+void EffectsHost::insertEffect (std::unique_ptr<juce::PluginDescription> description)
+{
+    if (description == nullptr)
+        return;
+
+    for (int i = 0; i < getNumSlots(); ++i)
+    {
+        if (auto* slot = slotAt (i); slot != nullptr && slot->getProcessor() == nullptr)
+        {
+            slot->setDescription (*description, false);
+            return;
+        }
+    }
+
+    const auto before = getNumSlots();
+    addSlot();
+
+    if (getNumSlots() > before)
+        slotAt (before)->setDescription (*description, false);
+}
+
+//==============================================================================
 MidiParam* EffectsHost::getParam (int index) const
 {
     if (index < slotParamBase)
         return ObjectWithParamArray::getParam (index);
 
-    const auto slotIndex = (index - slotParamBase) / slotParamStride;
-    const auto paramIndex = (index - slotParamBase) % slotParamStride;
-
-    if (auto* slot = slots[slotIndex].get())
-        return slot->getParam (paramIndex);
+    if (auto* slot = slotAt ((index - slotParamBase) / slotParamStride))
+        return slot->getEffect().getParam ((index - slotParamBase) % slotParamStride);
 
     return nullptr;
 }
 
 juce::String EffectsHost::getParamName (int index) const
 {
-    if (auto* param = getParam (index))
-        return param->getName (32);
+    if (index < slotParamBase)
+        return ObjectWithParamArray::getParamName (index);
+
+    auto* slot = slotAt ((index - slotParamBase) / slotParamStride);
+
+    if (slot == nullptr)
+        return {};
+
+    if (slot->getProcessor() == nullptr)
+        return "hmmm";
+
+    if (auto* param = slot->getEffect().getParam ((index - slotParamBase) % slotParamStride))
+        return param->getName (10);
 
     return {};
 }
 
+//==============================================================================
 void EffectsHost::setPlayHead (juce::AudioPlayHead* playHead)
 {
-    for (auto* slot : slots)
-        if (auto* p = slot->getProcessor())
-            p->setPlayHead (playHead);
+    for (int i = 0; i < getNumSlots(); ++i)
+        if (auto* processor = getEffectProcessor (i))
+            processor->setPlayHead (playHead);
 }
 
 void EffectsHost::prepare (double sampleRate, int blockSize)
 {
-    for (auto* slot : slots)
+    for (int i = 0; i < getNumSlots(); ++i)
     {
-        const juce::ScopedLock sl (slot->getLock());
+        auto& effect = slotAt (i)->getEffect();
+        const juce::ScopedLock sl (effect.getSlotLock());
 
-        if (auto* p = slot->getProcessor())
-            p->prepareToPlay (sampleRate, blockSize);
+        if (auto* processor = effect.getProcessor())
+            processor->prepareToPlay (sampleRate, blockSize);
     }
 
-    wetRamp.reset (sampleRate, 0.05);
-    dryBuffer.setSize (2, 2 * juce::jmax (1, blockSize));
-    slotMidi.ensureSize (16384);
+    mixRamp.reset (sampleRate, 0.05);
+
+    if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != blockSize)
+        dryBuffer.setSize (2, juce::jmax (0, blockSize));
+
+    dryBuffer.clear();
 }
 
 void EffectsHost::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const auto n = buffer.getNumSamples();
-    const auto canMix = buffer.getNumChannels() <= dryBuffer.getNumChannels() && n <= dryBuffer.getNumSamples();
+    const auto enabled = fxEnable.getValueObject()->getValue() != 0.0f;
 
-    if (canMix)
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            dryBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
-
-    for (auto* slot : slots)
-    {
-        const juce::ScopedTryLock sl (slot->getLock());
-
-        if (sl.isLocked())
-        {
-            if (auto* p = slot->getProcessor())
-            {
-                slotMidi.clear();
-                slotMidi.addEvents (midi, 0, n, 0);
-                p->processBlock (buffer, slotMidi);
-                midi.addEvents (slotMidi, 0, n, 0);
-            }
-        }
-    }
-
-    const auto target = fxEnable->getPlainValue() != 0.0f ? fxMix->getNormalisedValue() : 0.0f;
-    wetRamp.setTargetValue (target);
-
-    if (! canMix)
+    if (! enabled && mixRamp.getCurrentValue() == 0.0f)
         return;
 
-    for (int i = 0; i < n; ++i)
-    {
-        const auto wet = wetRamp.getNextValue();
+    const auto n = buffer.getNumSamples();
+    const auto channels = buffer.getNumChannels();
 
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    if (n == 0)
+        return;
+
+    if (dryBuffer.getNumChannels() < channels || dryBuffer.getNumSamples() < n)
+        dryBuffer.setSize (juce::jmax (channels, dryBuffer.getNumChannels()), juce::jmax (n, dryBuffer.getNumSamples()),
+                           false, false, true);
+
+    for (int ch = 0; ch < channels; ++ch)
+        dryBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
+
+    for (int i = 0; i < getNumSlots(); ++i)
+        if (auto* slot = slotAt (i))
+            slot->getEffect().process (buffer, midi);
+
+    const auto target = enabled ? juce::jlimit (0.0f, 1.0f, fxMix.getNormalisedValue()) : 0.0f;
+    const auto g0 = mixRamp.getCurrentValue();
+    mixRamp.setTargetValue (target);
+    mixRamp.skip (n);
+    const auto g1 = mixRamp.getCurrentValue();
+    const auto constant = juce::approximatelyEqual (g0, g1);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        if (! buffer.hasBeenCleared())
         {
-            auto* out = buffer.getWritePointer (ch);
-            out[i] = out[i] * wet + dryBuffer.getSample (ch, i) * (1.0f - wet);
+            if (constant)
+                buffer.applyGain (ch, 0, n, g0);
+            else
+                buffer.applyGainRamp (ch, 0, n, g0, g1);
         }
+
+        if (constant)
+            buffer.addFrom (ch, 0, dryBuffer, ch, 0, n, 1.0f - g0);
+        else
+            buffer.addFromWithRamp (ch, 0, dryBuffer.getReadPointer (ch), n, 1.0f - g0, 1.0f - g1);
     }
 }
 
-void EffectsHost::saveState (juce::ValueTree tree) const
+//==============================================================================
+void EffectsHost::saveState (juce::ValueTree tree)
+{
+    if (auto old = tree.getChildWithName ("effectsChain"); old.isValid())
+        tree.removeChild (old, nullptr);
+
+    auto chain = tree.getOrCreateChildWithName ("effectsChain", nullptr);
+    chain.setProperty ("numOfEffects", getNumSlots(), nullptr);
+    chain.setProperty ("fxMix", fxMix.getPlainValue(), nullptr);
+    chain.setProperty ("fxEnable", fxEnable.getPlainValue(), nullptr);
+
+    for (int i = 0; i < getNumSlots(); ++i)
+        slotAt (i)->saveState (chain.getOrCreateChildWithName ("effect" + juce::String (i), nullptr));
+}
+
+void EffectsHost::loadState (juce::ValueTree tree)
 {
     auto chain = tree.getOrCreateChildWithName ("effectsChain", nullptr);
-    chain.removeAllChildren (nullptr);
-    chain.setProperty ("numOfEffects", slots.size(), nullptr);
+    const auto count = juce::jlimit (1, maxSlots, chain.hasProperty ("numOfEffects") ? (int) chain.getProperty ("numOfEffects") : 1);
 
-    for (auto* slot : slots)
+    while (getNumSlots() < count)
     {
-        juce::ValueTree child ("slot");
-        child.setProperty ("number", slot->getNumber(), nullptr);
+        const auto before = getNumSlots();
 
-        if (auto* p = slot->getProcessor())
-            child.setProperty ("effect", p->getName(), nullptr);
+        if (callingThreadShouldExit())
+            break;
 
-        chain.appendChild (child, nullptr);
+        addSlot();
+
+        if (getNumSlots() == before)
+            break;
     }
-}
 
-void EffectsHost::loadState (const juce::ValueTree& tree)
-{
-    const auto chain = tree.getChildWithName ("effectsChain");
-
-    if (! chain.isValid())
+    if (getNumSlots() < count)
         return;
 
-    setNumSlots ((int) chain.getProperty ("numOfEffects", 4));
+    if (chain.hasProperty ("fxMix"))
+        fxMix.getValueObject()->setValue (juce::jlimit (0.0f, 100.0f, (float) chain.getProperty ("fxMix")));
+
+    if (chain.hasProperty ("fxEnable"))
+        fxEnable.getValueObject()->setValue ((float) chain.getProperty ("fxEnable") != 0.0f ? 1.0f : 0.0f);
+
+    for (int i = count; i < getNumSlots(); ++i)
+        slotAt (i)->reset();
+
+    for (int i = getNumSlots(); --i >= 0;)
+        slotAt (i)->loadState (chain.getOrCreateChildWithName ("effect" + juce::String (i), nullptr));
+}
+
+void EffectsHost::changeListenerCallback (juce::ChangeBroadcaster*)
+{
     sendChangeMessage();
 }

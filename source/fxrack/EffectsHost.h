@@ -2,71 +2,60 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "fxrack/PluginReferencer.h"
 #include "params/MidiParam.h"
 #include "params/ObjectWithParamArray.h"
 
-/** The effects chain of a processor: an ordered list of up to 12 reference-counted slots, each of
-    which may hold an effect processor, mixed with the dry signal by "FX Mix" (0 while "FX Enable"
-    is off) over a 50 ms ramp. Parameters of the slots are addressed as 2000 + 50 x slot + index. */
+#include <array>
+#include <atomic>
+#include <memory>
+
+class MySharedData;
+
+/**
+    The effects chain of a processor: up to 12 effect slots run one after another on the block,
+    then mixed with the dry block by "FX Mix" (0 while "FX Enable" is off) over a 50 ms ramp.
+
+    MIDI runs through the chain in series like the audio: each slot that holds an effect replaces
+    the MIDI with its effect's output, an empty slot passes it on, so an event leaves the chain once.
+
+    The slot parameters are addressed as 2000 + 50 x slot index + parameter index. Storage for all
+    12 slots is reserved up front, so appending a slot never moves what the audio thread reads.
+*/
 class EffectsHost : public juce::ChangeBroadcaster,
+                    public juce::ChangeListener,
                     public ObjectWithParamArray
 {
 public:
+    using Slot = PluginReferencer;
+
     static constexpr int maxSlots = 12;
     static constexpr int slotParamBase = 2000;
     static constexpr int slotParamStride = 50;
-    static constexpr int macrosPerSlot = 10;
-
-    /** One slot of the chain: its effect processor (none while empty), its ten macro parameters
-        "FX<slot>.<index>" and the processor parameters it links to its effect. */
-    class Slot : public juce::ReferenceCountedObject,
-                 public ObjectWithParamArray
-    {
-    public:
-        using Ptr = juce::ReferenceCountedObjectPtr<Slot>;
-
-        explicit Slot (int number);
-        ~Slot() override;
-
-        int getNumber() const noexcept { return number; }
-        const juce::String& getHostName() const noexcept { return hostName; }
-        void setHostName (const juce::String& name) { hostName = name; }
-
-        juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
-        /** Puts a processor into the slot (replacing and deleting the previous one). */
-        void setProcessor (std::unique_ptr<juce::AudioProcessor> newProcessor);
-
-        /** Processor parameters linked to this slot's effect. */
-        void addLinkedParameter (MidiParam* param) { linkedParams.addIfNotAlreadyThere (param); }
-        bool linksParameter (const MidiParam* param) const { return linkedParams.contains (const_cast<MidiParam*> (param)); }
-
-        juce::CriticalSection& getLock() noexcept { return slotLock; }
-
-    private:
-        int number;
-        juce::String hostName;
-        std::unique_ptr<juce::AudioProcessor> processor;
-        juce::Array<MidiParam*> linkedParams;
-        juce::CriticalSection slotLock;
-    };
+    static constexpr int macrosPerSlot = PluginReferencer::numMacros;
 
     EffectsHost();
     ~EffectsHost() override;
 
     void setName (const juce::String& newName);
-    const juce::String& getName() const noexcept { return name; }
-    void setDisplayName (const juce::String& title) { displayName = title; }
+    juce::String getName() const                        { return name.toString(); }
+    juce::Value& getNameValue() noexcept                { return name; }
+    void setDisplayName (const juce::String& title)     { displayName = title; }
     const juce::String& getDisplayName() const noexcept { return displayName; }
 
-    /** Appends one empty slot (under the message-manager lock); nothing beyond 12 slots. */
+    /** Appends one empty slot while the message thread is blocked; adds nothing beyond 12 slots or
+        when the calling thread is asked to exit before the lock is gained. */
     void addSlot();
-    int getNumSlots() const noexcept { return slots.size(); }
-    /** Slot i, adding slots until it exists (null for an index outside 0..11). */
+    int getNumSlots() const noexcept                    { return numSlots.load (std::memory_order_acquire); }
+    /** Slot i, adding slots until it exists; null for a negative index, one beyond 12 slots, or
+        when a slot cannot be added. */
     Slot::Ptr getSlot (int index);
     /** The processor held by slot i, or null. */
     juce::AudioProcessor* getEffectProcessor (int slotIndex) const;
     /** Whether slot i links the given processor parameter to its effect. */
     bool slotLinksParameter (int slotIndex, const MidiParam* param) const;
+    /** Gives the first slot without an effect (or a new one) the description, switched off. */
+    void insertEffect (std::unique_ptr<juce::PluginDescription> description);
 
     MidiParam* getParam (int index) const override;
     juce::String getParamName (int index) const override;
@@ -75,23 +64,30 @@ public:
     void prepare (double sampleRate, int blockSize);
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
-    void saveState (juce::ValueTree tree) const;
-    void loadState (const juce::ValueTree& tree);
+    void saveState (juce::ValueTree tree);
+    void loadState (juce::ValueTree tree);
 
-    MidiParam& getMixParam() noexcept { return *fxMix; }
-    MidiParam& getEnableParam() noexcept { return *fxEnable; }
+    MidiParam& getMixParam() noexcept                   { return fxMix; }
+    MidiParam& getEnableParam() noexcept                { return fxEnable; }
+    /** The chain's current wet gain (for tests and meters). */
+    float getCurrentWetGain() const noexcept            { return mixRamp.getCurrentValue(); }
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
 private:
-    void setNumSlots (int count);
+    PluginReferencer* slotAt (int index) const noexcept;
 
-    juce::String name, displayName;
-    juce::ReferenceCountedArray<Slot> slots;
-    MidiParam* fxMix = nullptr;
-    MidiParam* fxEnable = nullptr;
-
+    std::shared_ptr<MySharedData> sharedData;
+    juce::Value name;
+    MidiParam fxMix, fxEnable;
+    juce::LinearSmoothedValue<float> mixRamp;
     juce::AudioBuffer<float> dryBuffer;
-    juce::LinearSmoothedValue<float> wetRamp;
-    juce::MidiBuffer slotMidi;
+    juce::String displayName;
 
+    juce::ReferenceCountedArray<PluginReferencer> slots;
+    std::array<std::atomic<PluginReferencer*>, maxSlots> audioSlots {};
+    std::atomic<int> numSlots { 0 };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (EffectsHost)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsHost)
 };

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/AudioNode.h"
+#include "params/MidiParam.h"
+#include "params/ObjectWithParamArray.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class EffectsHost;
+class InternalPlugin;
+
+/**
+    The holder of one effect slot's effect: a built-in effect or an external VST3 plug-in. It runs
+    the effect on a copy of the chain's block and crossfades the result with the dry block by its
+    "Mix" (ramped over 1000 samples, 0 while "enabled" is off), follows "Live" mode, mirrors the
+    effect's parameters in its parameter array and saves the effect's state as hex text.
+
+    Locks: the slot lock guards the held processor. The audio thread only ever tries it (a block
+    that finds it busy passes dry); the message thread holds it, then the held processor's
+    callback lock, while it swaps, releases or relinks the effect.
+*/
+class PluginEffect : public juce::AudioProcessorListener,
+                     public juce::ReferenceCountedObject,
+                     public AudioNode,
+                     public juce::ChangeBroadcaster,
+                     public ObjectWithParamArray,
+                     public juce::ChangeListener
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<PluginEffect>;
+
+    static constexpr int numListParams = 10;
+    static constexpr int mixRampSamples = 1000;
+
+    explicit PluginEffect (EffectsHost* owner);
+    ~PluginEffect() override;
+
+    //==============================================================================
+    /** Runs the held effect on the block; the MIDI buffer is replaced by the effect's MIDI output.
+        With no effect held (or while the slot is being swapped) audio and MIDI pass unchanged. */
+    void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi);
+
+    /** Takes a built-in effect (null releases the held one). */
+    void setInternalEffect (std::unique_ptr<InternalPlugin> effect);
+    /** Loads the external plug-in named by the stored identifier from the known-plug-in list. */
+    void loadExternalPlugin();
+    /** Takes a plug-in instance that is already created (it is prepared and linked here). */
+    void setExternalInstance (std::unique_ptr<juce::AudioPluginInstance> instance);
+    void releaseProcessor();
+    void relinkParameters();
+
+    void saveState (juce::ValueTree tree);
+    void loadState (juce::ValueTree tree);
+
+    void setPendingState (juce::ValueTree tree)   { pendingState = tree; }
+    juce::ValueTree getPendingState() const       { return pendingState; }
+    void clearPendingState()                      { pendingState = juce::ValueTree(); }
+
+    juce::PluginDescription getDescription() const;
+    bool isNative() const noexcept                { return heldIsNative.load(); }
+    bool hasProcessor() const noexcept            { return processor != nullptr; }
+    juce::AudioPluginInstance* getProcessor() const noexcept { return processor.get(); }
+    /** The held processor as a built-in effect (null for an external plug-in or nothing). */
+    InternalPlugin* getInternalEffect() const noexcept;
+
+    void setIdentifier (const juce::String& id)   { identifier = id; }
+    const juce::String& getIdentifier() const noexcept { return identifier; }
+
+    void setLive (bool on);
+
+    MidiParam& getEnabledParam() noexcept         { return enabledParam; }
+    MidiParam& getMixParam() noexcept             { return mixParam; }
+    MidiParam& getLiveParam() noexcept            { return liveParam; }
+    juce::CriticalSection& getSlotLock() noexcept { return slotLock; }
+    EffectsHost* getOwner() const noexcept        { return owner; }
+
+    ParameterValueObject* getParamValueObject (int index) const override;
+
+    //==============================================================================
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void audioProcessorParameterChanged (juce::AudioProcessor* source, int index, float value) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { sendChangeMessage(); }
+
+    /** Shows why a plug-in could not be loaded (message thread). Tests replace it. */
+    static std::function<void (const juce::String& message)> loadErrorReporter;
+
+private:
+    void configureOwnParameters();
+    /** Takes the new processor; the slot lock is held by the caller. */
+    void holdProcessorLocked (std::unique_ptr<juce::AudioPluginInstance> newProcessor, bool native);
+    /** Lets go of the held processor; the slot lock is held by the caller. */
+    void releaseProcessorLocked();
+    void relinkParametersLocked();
+    void relinkExternalParameter (int index, juce::AudioProcessorParameter& source);
+    void listenToListParam (MidiParam* param);
+    void mixBack (juce::AudioBuffer<float>& block, int numSamples);
+
+    EffectsHost* owner;
+    juce::LinearSmoothedValue<float> mixRamp;
+    juce::ValueTree pendingState { "plugEffectNode" };
+    juce::CriticalSection slotLock;
+    MidiParam enabledParam, mixParam, liveParam;
+    std::unique_ptr<juce::AudioPluginInstance> processor;
+    std::atomic<bool> heldIsNative { false };
+    juce::String identifier;
+
+    juce::MidiBuffer midiCopy;
+    juce::Array<MidiParam*> listenedParams;
+    juce::CriticalSection relinkLock;   // between relinking and the hosted plug-in's own threads
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEffect)
+};
