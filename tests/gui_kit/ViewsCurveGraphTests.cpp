@@ -145,3 +145,187 @@ TEST_F (ViewsBrickWallChart, Snapshots)
     }
 }
 } // namespace
+
+#include "effects/CompressorProcessor.h"
+#include "gui_kit/views/DynamicsCurveGraph.h"
+#include "gui_kit/views/HistoryGraph.h"
+
+namespace
+{
+struct ViewsCompressorGraphs : public ::testing::Test
+{
+    void SetUp() override
+    {
+        ensureStyleSheet();
+        compressor = std::make_unique<CompressorProcessor>();
+        compressor->prepareToPlay (48000.0, 256);
+    }
+
+    std::unique_ptr<CompressorProcessor> compressor;
+};
+
+TEST_F (ViewsCompressorGraphs, TransferCurveIsRebuiltOnlyWhenMarked)
+{
+    DynamicsCurveGraph graph (*compressor);
+    graph.stopTimer();
+    compressor->curveNeedsUpdate = true;
+    EXPECT_TRUE (graph.updateCurve());
+    EXPECT_FALSE (compressor->curveNeedsUpdate.load());
+    EXPECT_FALSE (graph.updateCurve());
+
+    const auto b = compressor->transferCurve.getBounds();
+    EXPECT_NEAR (b.getX(), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (b.getRight(), 100.0f, 1.0e-3f);
+    EXPECT_NEAR (b.getY(), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (b.getBottom(), 60.0f, 1.0e-3f);
+}
+
+TEST_F (ViewsCompressorGraphs, CurveEndsBelowZeroDecibels)
+{
+    // Upward gain of 10 dB everywhere reaches 0 dB output at an input of -10 dB.
+    compressor->getParam (1)->setPlainValue (0.0f);
+    compressor->compressorMode = 1;
+    DynamicsCurveGraph graph (*compressor);
+    graph.stopTimer();
+    compressor->curveNeedsUpdate = true;
+    graph.updateCurve();
+
+    juce::Path::Iterator it (compressor->transferCurve);
+    float lastX = 0.0f;
+    while (it.next())
+        if (it.elementType == juce::Path::Iterator::lineTo)
+            lastX = it.x1;
+    // Whatever the compressor's settings, no point of the curve lies above 0 dB after the first.
+    for (juce::Path::Iterator check (compressor->transferCurve); check.next();)
+    {
+        if (check.elementType == juce::Path::Iterator::lineTo)
+        {
+            EXPECT_GT (check.y1, 0.0f - 1.0e-3f);
+        }
+    }
+    EXPECT_LE (lastX, 99.0f);
+}
+
+TEST_F (ViewsCompressorGraphs, ShadedRegionSideFollowsTheMode)
+{
+    juce::Path curve;
+    curve.startNewSubPath (0.0f, 0.0f);
+    curve.startNewSubPath (100.0f, 60.0f);
+    curve.startNewSubPath (0.0f, 60.0f);
+    curve.lineTo (100.0f, 0.0f);
+
+    for (int mode : { 0, 1, 2, 3 })
+    {
+        const auto area = DynamicsCurveGraph::makeShadedArea (curve, mode, 200.0f, 120.0f);
+        const bool below = mode == 1 || mode == 3;
+        EXPECT_EQ (area.contains (150.0f, 100.0f), below) << "mode " << mode;
+        EXPECT_EQ (area.contains (50.0f, 20.0f), ! below) << "mode " << mode;
+    }
+
+    // A curve without width or height is never divided by zero.
+    juce::Path flat;
+    flat.startNewSubPath (5.0f, 5.0f);
+    flat.lineTo (5.0f, 5.0f);
+    const auto area = DynamicsCurveGraph::makeShadedArea (flat, 0, 200.0f, 120.0f);
+    EXPECT_TRUE (std::isfinite (area.getBounds().getWidth()));
+}
+
+TEST_F (ViewsCompressorGraphs, RelativeLevelNeverDividesByZero)
+{
+    EXPECT_NEAR (DynamicsCurveGraph::relativeToThreshold (1.0f, -20.0f), 1.0f, 1.0e-5f);
+    EXPECT_NEAR (DynamicsCurveGraph::relativeToThreshold (0.1f, -20.0f), 0.0f, 1.0e-5f);
+    EXPECT_TRUE (std::isfinite (DynamicsCurveGraph::relativeToThreshold (1.0f, 0.0f)));
+    EXPECT_TRUE (std::isfinite (DynamicsCurveGraph::relativeToThreshold (0.0f, 0.0f)));
+}
+
+TEST_F (ViewsCompressorGraphs, DragSetsThresholdAndRatioInsideGestures)
+{
+    DynamicsCurveGraph graph (*compressor);
+    graph.setBounds (0, 0, 200, 100);
+    auto* threshold = compressor->getParam (1);
+    auto* ratio = compressor->getParam (2);
+
+    graph.mouseDown (makeMouseEvent (graph, { 50.0f, 25.0f }));
+    EXPECT_NEAR (threshold->getNormalisedValue(), 0.75f, 2.0e-3f);
+    EXPECT_NEAR (ratio->getNormalisedValue(), 0.25f, 2.0e-3f);
+    EXPECT_TRUE (threshold->isInGesture());
+    graph.mouseUp (makeMouseEvent (graph, { 50.0f, 25.0f }, juce::ModifierKeys(), juce::Point<float> (50.0f, 25.0f)));
+    EXPECT_FALSE (threshold->isInGesture());
+    EXPECT_FALSE (ratio->isInGesture());
+}
+
+TEST_F (ViewsCompressorGraphs, ZoomDragStepsByTenAndStaysInRange)
+{
+    EXPECT_FLOAT_EQ (HistoryGraph::ZoomButton::zoomForDrag (200.0f, 3.4f, 1.6f), 210.0f);
+    EXPECT_FLOAT_EQ (HistoryGraph::ZoomButton::zoomForDrag (200.0f, 2.5f, 0.0f), 220.0f); // ties to even
+    EXPECT_FLOAT_EQ (HistoryGraph::ZoomButton::zoomForDrag (200.0f, -500.0f, 0.0f), 100.0f);
+    EXPECT_FLOAT_EQ (HistoryGraph::ZoomButton::zoomForDrag (1900.0f, 0.0f, -500.0f), 2000.0f);
+}
+
+TEST_F (ViewsCompressorGraphs, HistoryDrainsTheFifosAndWrapsItsRings)
+{
+    HistoryGraph graph (*compressor);
+    graph.stopTimer();
+    graph.setBounds (0, 0, 600, 120);
+    EXPECT_EQ (graph.getHistoryLength(), 600);
+
+    auto push = [&] (int n)
+    {
+        std::vector<float> level ((size_t) n, -20.0f), gain ((size_t) n, -3.0f);
+        compressor->levelHistory[0].push (level.data(), n);
+        compressor->outputHistory[0].push (level.data(), n);
+        compressor->gainHistory[0].push (gain.data(), n);
+    };
+
+    // Drop whatever the compressor put there at construction.
+    graph.renderNewValues();
+    const auto start = graph.getWriteIndex();
+
+    push (9);
+    EXPECT_EQ (graph.renderNewValues(), 0);
+    push (1);
+    EXPECT_EQ (graph.renderNewValues(), 10);
+    EXPECT_EQ (graph.getWriteIndex(), (start + 10) % 600);
+
+    graph.setWriteIndexForTesting (450);
+    graph.setBounds (0, 0, 300, 120);
+    EXPECT_EQ (graph.getWriteIndex(), 150);
+    EXPECT_EQ (graph.getHistoryLength(), 300);
+}
+
+TEST_F (ViewsCompressorGraphs, Snapshots)
+{
+    compressor->getParam (1)->setPlainValue (-24.0f);
+    compressor->getParam (2)->setNormalisedValue (0.6f, false, 0.0);
+    compressor->curveNeedsUpdate = true;
+    compressor->inputLevel[0] = compressor->inputLevel[1] = 0.3f;
+    compressor->outputLevel[0] = compressor->outputLevel[1] = 0.15f;
+    compressor->envelopeDisplay[0] = 0.2f;
+
+    DynamicsCurveGraph curve (*compressor);
+    curve.stopTimer();
+    curve.updateCurve();
+    TestPanel cp (curve, 200, 200);
+    saveSnapshot (cp, "dynamics_curve");
+
+    HistoryGraph history (*compressor);
+    history.stopTimer();
+    TestPanel hp (history, 300, 120);
+    for (int block = 0; block < 20; ++block)
+    {
+        std::vector<float> in (12), out (12), gain (12);
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto t = (float) (block * 12 + i);
+            in[(size_t) i] = -30.0f + 20.0f * std::sin (t * 0.05f);
+            gain[(size_t) i] = juce::jmin (0.0f, -(in[(size_t) i] + 24.0f) * 0.5f);
+            out[(size_t) i] = in[(size_t) i] + gain[(size_t) i];
+        }
+        compressor->levelHistory[0].push (in.data(), 12);
+        compressor->outputHistory[0].push (out.data(), 12);
+        compressor->gainHistory[0].push (gain.data(), 12);
+        history.renderNewValues();
+    }
+    saveSnapshot (hp, "history_graph");
+}
+} // namespace
