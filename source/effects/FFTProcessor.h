@@ -3,14 +3,17 @@
 #include "core/InternalPlugin.h"
 #include "core/SampleFifo.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <atomic>
+#include <complex>
+#include <memory>
+#include <vector>
 
-/** The analyser ("FFT Processor", type id 12), embedded by effects to feed their spectrum views.
-    Its audio callback takes a copy of every block (the mean of the channels) into a sample FIFO
-    for the views and notes whether signal is present; it leaves the block unchanged.
-
-    This is the part its embedders need so far: the feed, the signal flag and the time of the last
-    block. */
+/** The analyser ("FFT Processor", type id 12): lets its audio pass unchanged, hands channel 0 of
+    every block to a lock-free FIFO, and computes on request, on the reader's thread, a mel-spaced
+    magnitude spectrum of the latest window. Embedded by the effects and the synth that draw a
+    spectrum. The audio thread never transforms and never allocates after preparation. */
 class FFTProcessor : public InternalPlugin
 {
 public:
@@ -18,22 +21,43 @@ public:
     ~FFTProcessor() override;
 
     const juce::String getName() const override { return "FFT Processor"; }
+    void releaseResources() override {}
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    juce::Component* createEffectEditor() override { return nullptr; }
+    juce::Component* createEffectEditor() override;
 
-    /** Samples for the views (the mean of the block's channels). */
-    SampleFifo fifo;
+    /** Rounds the size up to a power of two and rebuilds the transform, the window and the FIFO
+        for it (pending samples are dropped, the bands zeroed). Not while audio runs through
+        process. */
+    void setFFTSize (int size);
+
+    /** Per band, log10 (1 + triangle-weighted magnitude sum) for numBands bands of equal width on
+        the mel scale from 20 Hz to 20 kHz, computed from the latest fftSize samples. Returns the
+        previous values when no new samples arrived, or while the size is being changed on
+        another thread. Message thread (the FIFO's one reader). The pointer stays valid until the
+        next call. */
+    const float* getMelBands (int numBands);
+
+    int getFFTSize() const noexcept { return fftSize.load(); }
+
     /** True when the last block's level reached 1e-5. */
-    std::atomic<bool> signalPresent { false };
+    std::atomic<bool> hasSignal { false };
     /** The millisecond counter at the last processed block. */
-    std::atomic<juce::uint32> lastAnalysisTime { 0 };
+    std::atomic<juce::uint32> lastProcessTime { 0 };
 
-    static constexpr int fifoCapacity = 8192;
+    static constexpr float melLow = 31.748415f;  // 20 Hz
+    static constexpr float melHigh = 3816.9136f; // 20 kHz
 
 private:
-    juce::HeapBlock<float> mono;
-    int monoCapacity = 0;
+    std::unique_ptr<juce::dsp::FFT> fftEngine;
+    std::vector<float> fftWork;
+    std::vector<std::complex<float>> spectrum;
+    std::vector<float> bands, returnedBands;
+    std::vector<float> analysisWindow;
+    juce::AudioBuffer<float> readBuffer;
+    SampleFifo inputFifo;
+    std::atomic<int> fftSize { 0 };
+    juce::CriticalSection analysisLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FFTProcessor)
 };

@@ -1,0 +1,114 @@
+// The analyser: passes audio unchanged, flags signal, and puts a sine into the mel band whose
+// centre lies nearest to it.
+
+#include "FilterMeasurement.h"
+
+#include "effects/FFTProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace fervor::test;
+
+constexpr double rate = 44100.0;
+
+void feed (FFTProcessor& analyser, const std::vector<float>& signal, int blockSize = 512)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (size_t pos = 0; pos + (size_t) blockSize <= signal.size(); pos += (size_t) blockSize)
+    {
+        buffer.copyFrom (0, 0, signal.data() + pos, blockSize);
+        buffer.copyFrom (1, 0, signal.data() + pos, blockSize);
+        analyser.process (buffer, midi);
+
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (buffer.getSample (0, i), signal[pos + (size_t) i]) << "the analyser changed its block";
+    }
+}
+
+double bandCentreHz (int band, int numBands)
+{
+    const double mel = FFTProcessor::melLow + (FFTProcessor::melHigh - FFTProcessor::melLow) * band / numBands;
+    return (std::pow (10.0, mel / 2595.0) - 1.0) * 700.0;
+}
+
+TEST (Analyser, SizesAreRoundedUpToPowersOfTwo)
+{
+    FFTProcessor analyser;
+    EXPECT_EQ (analyser.getFFTSize(), 2048);
+    analyser.setFFTSize (4410);
+    EXPECT_EQ (analyser.getFFTSize(), 8192);
+    analyser.setFFTSize (2048);
+    EXPECT_EQ (analyser.getFFTSize(), 2048);
+    analyser.setFFTSize (1);
+    EXPECT_EQ (analyser.getFFTSize(), 1);
+
+    analyser.prepareToPlay (96000.0, 512);
+    EXPECT_EQ (analyser.getFFTSize(), 16384);
+    analyser.prepareToPlay (rate, 512);
+    EXPECT_EQ (analyser.getFFTSize(), 8192);
+}
+
+TEST (Analyser, SineLandsInTheBandCentredNearestToIt)
+{
+    constexpr int numBands = 64;
+
+    for (double frequency : { 200.0, 1000.0, 5000.0 })
+    {
+        FFTProcessor analyser;
+        analyser.prepareToPlay (rate, 512);
+        feed (analyser, makeSine (frequency, rate, 8192 + 1024));
+
+        const float* bands = analyser.getMelBands (numBands);
+        ASSERT_NE (bands, nullptr);
+        const int loudest = (int) (std::max_element (bands, bands + numBands) - bands);
+
+        int nearest = 0;
+        for (int b = 1; b < numBands; ++b)
+            if (std::abs (bandCentreHz (b, numBands) - frequency) < std::abs (bandCentreHz (nearest, numBands) - frequency))
+                nearest = b;
+
+        EXPECT_EQ (loudest, nearest) << frequency << " Hz";
+        for (int b = 0; b < numBands; ++b)
+            EXPECT_GE (bands[b], 0.0f);
+    }
+}
+
+TEST (Analyser, WithoutNewSamplesTheBandsStayAsTheyWere)
+{
+    FFTProcessor analyser;
+    analyser.prepareToPlay (rate, 512);
+    feed (analyser, makeSine (1000.0, rate, 8192 + 512));
+
+    const float* bands = analyser.getMelBands (32);
+    const std::vector<float> first (bands, bands + 32);
+    const float* again = analyser.getMelBands (32);
+    EXPECT_EQ (std::vector<float> (again, again + 32), first);
+
+    // Before any samples arrive the bands are zeros, however many are asked for.
+    FFTProcessor fresh;
+    fresh.prepareToPlay (rate, 512);
+    const float* none = fresh.getMelBands (40);
+    EXPECT_EQ (std::vector<float> (none, none + 40), std::vector<float> (40, 0.0f));
+}
+
+TEST (Analyser, SignalFlagFollowsTheBlockLevelUnlessSwitchedOff)
+{
+    FFTProcessor analyser;
+    analyser.prepareToPlay (rate, 512);
+
+    feed (analyser, std::vector<float> (512, 0.0f));
+    EXPECT_FALSE (analyser.hasSignal.load());
+
+    feed (analyser, std::vector<float> (512, 1.0001e-5f));
+    EXPECT_TRUE (analyser.hasSignal.load());
+
+    analyser.enabledParam.setPlainValue (0.0f);
+    feed (analyser, std::vector<float> (512, 0.0f));
+    EXPECT_TRUE (analyser.hasSignal.load()) << "switched off, the analyser keeps its flags";
+}
+
+} // namespace
