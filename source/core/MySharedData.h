@@ -103,6 +103,8 @@ public:
     static juce::File getUserFile()                      { return settingsFolder.getChildFile ("user"); }
     static juce::File getPluginListFile()                { return userDataFolder.getChildFile ("plugins.xml"); }
     static juce::File getCrashLogFile()                  { return userDataFolder.getChildFile ("crashLog"); }
+    /** The plug-in scanner's record of plug-ins that crashed it. */
+    static juce::File getCrashedPluginsListFile()        { return settingsFolder.getChildFile ("RecentlyCrashedPluginsList"); }
 
     //==============================================================================
     // Transport and device setup
@@ -163,6 +165,8 @@ public:
 
     /** Opens the plug-in list window for "Manage Plugins"; installed by the effects rack. */
     static std::function<void()> pluginListWindowOpener;
+    /** Opens a web page in the system's browser for "Download Plugins"; tests replace it. */
+    static std::function<bool (const juce::String&)> webPageLauncher;
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;

@@ -12,15 +12,21 @@ struct BuiltInEffect
     int typeId;
 };
 
-// Entered into the known-plug-in list in this order.
+// Listed in this order. The names are the processors' own names, so that the identifier a slot
+// saves for an effect finds its description again.
 constexpr BuiltInEffect builtInEffects[] = {
-    { "AutoFilter", 2 },       { "Multi Band EQ", 5 },     { "Compressor", 37 },  { "Reverb", 10 },
+    { "AutoFilter", 2 },       { "MultiBand EQ", 5 },     { "Compressor", 37 },  { "Reverb", 10 },
     { "Flanger", 8 },          { "Tremolo", 34 },          { "Vibrato", 35 },     { "Vaultsong", 36 },
     { "BitCrusher", 17 },      { "Chorus", 15 },           { "Limiter", 16 },     { "Delay", 4 },
     { "Skewbox", 20 },         { "Glitch Machine", 11 },   { "RingMod", 32 },     { "Overdrive 5", 18 },
     { "Gain", 40 },            { "Graphic Equalizer", 39 }, { "Embertine", 38 },  { "Stutter", 49 },
 };
+
+// Earlier spellings of built-in effect names; their entries are dropped from a loaded list.
+constexpr BuiltInEffect formerBuiltInNames[] = { { "Multi Band EQ", 5 } };
 } // namespace
+
+std::function<bool (const juce::String&)> MySharedData::webPageLauncher = openInWebBrowser;
 
 //==============================================================================
 // Known plug-ins
@@ -32,16 +38,48 @@ void MySharedData::loadPluginList()
     if (! file.exists())
         file.create();
 
+    // Rebuilding the list announces every entry; the file is written once afterwards instead, and
+    // only when the list differs from what it holds.
+    knownPluginList.removeChangeListener (this);
+
     if (auto xml = juce::parseXML (file))
+    {
+        // The framework puts each added entry first: feed the entries last to first to keep the
+        // saved order.
+        juce::Array<juce::XmlElement*> entries;
+
+        for (auto* child : xml->getChildIterator())
+            entries.add (child);
+
+        for (auto* child : entries)
+        {
+            xml->removeChildElement (child, false);
+            xml->prependChildElement (child);
+        }
+
         knownPluginList.recreateFromXml (*xml);
+    }
+
+    for (const auto& former : formerBuiltInNames)
+        for (const auto& description : knownPluginList.getTypes())
+            if (description.pluginFormatName == "custom" && description.name == former.name && description.uniqueId == former.typeId)
+                knownPluginList.removeType (description);
 
     addBuiltInEffects();
+    knownPluginList.addChangeListener (this);
+
+    auto xml = knownPluginList.createXml();
+
+    if (xml != nullptr && xml->toString() != file.loadFileAsString())
+        savePluginList();
 }
 
 void MySharedData::addBuiltInEffects()
 {
-    for (const auto& effect : builtInEffects)
+    // Each new entry goes first in the list: add them last to first to list them in table order.
+    for (auto it = std::rbegin (builtInEffects); it != std::rend (builtInEffects); ++it)
     {
+        const auto& effect = *it;
         juce::PluginDescription description;
         description.name = effect.name;
         description.descriptiveName = effect.name;
@@ -147,7 +185,8 @@ bool MySharedData::perform (const InvocationInfo& info)
             return true;
 
         case downloadPluginsCommand:
-            openInWebBrowser (getProductsPageAddress());
+            if (webPageLauncher != nullptr)
+                webPageLauncher (getProductsPageAddress());
             return true;
 
         default:
