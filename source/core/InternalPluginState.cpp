@@ -289,8 +289,14 @@ void InternalPlugin::PlugLoadSave::startSettingsJob()
 {
     const juce::ScopedLock hl (handoffLock);
 
-    if (isThreadRunning())
+    if (acceptingPending)
+    {
+        // A job is running; the settings load follows it.
+        pendingSettings = true;
         return;
+    }
+
+    waitForThreadToExit (stopWaitMs);
 
     jobKind = loadSettingsJob;
     cancelRequested = false;
@@ -376,6 +382,13 @@ void InternalPlugin::PlugLoadSave::run()
         }
 
         const juce::ScopedLock hl (handoffLock);
+
+        if (pendingSettings && ! threadShouldExit() && ! processor.shuttingDown)
+        {
+            pendingSettings = false;
+            jobKind = loadSettingsJob;
+            continue;
+        }
 
         if (pendingApply && ! threadShouldExit() && ! cancelRequested && ! processor.shuttingDown)
         {

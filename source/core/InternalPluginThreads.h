@@ -18,7 +18,7 @@ public:
     explicit PlugLoadSave (InternalPlugin& owner);
     ~PlugLoadSave() override;
 
-    /** Starts the settings load (the thread must be idle). */
+    /** Starts the settings load, or has it follow the job that is running. */
     void startSettingsJob();
     /** Hands the processor's newest state to the thread: starts it when idle, otherwise marks the
         state as pending so the running job picks it up when it ends. Message thread. */
@@ -42,6 +42,7 @@ private:
 
     juce::CriticalSection handoffLock;
     bool pendingApply = false;
+    bool pendingSettings = false;
     std::atomic<bool> cancelRequested { false };
     bool acceptingPending = false;
 

@@ -181,3 +181,21 @@ TEST_F (InternalPluginSettingsTest, LiveSwitchChangedByTheEditorSwitchesTheMode)
     ASSERT_TRUE (fervor::test::pumpUntil ([&] { return p.enabledParam.getMidiMode() == MidiParam::held; }));
     EXPECT_EQ (p.enabledParam.getValueObject()->getColour(), (int) InternalPlugin::liveColour);
 }
+
+TEST_F (InternalPluginSettingsTest, SettingsLoadAskedForDuringAnApplyJobFollowsIt)
+{
+    InternalPluginTestProcessor source;
+    juce::MemoryBlock chunk;
+    source.getStateInformation (chunk);
+
+    InternalPluginTestProcessor p (InternalPluginTestProcessor::stereoEffect(), "Settings Test");
+    p.holdApplyJobs = true;
+    ASSERT_TRUE (p.setStateFromData (chunk.getData(), (int) chunk.getSize(), true));
+    ASSERT_TRUE (fervor::test::pumpUntil ([&] { return p.jobHeld.load(); }));
+
+    p.setUpTopLevel();
+    p.holdApplyJobs = false;
+    ASSERT_TRUE (fervor::test::pumpUntil ([&] { return p.settingsLoads.load() == 1 && ! p.isBusy(); }));
+    EXPECT_EQ (p.appliedJobs.load(), 1);
+    EXPECT_EQ (p.settingsTree.getProperty ("pluginName").toString(), "Settings Test");
+}
