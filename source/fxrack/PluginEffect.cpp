@@ -227,6 +227,7 @@ void PluginEffect::setInternalEffect (std::unique_ptr<InternalPlugin> effect)
         relinkParametersLocked();
     }
 
+    deleteRetiredProcessors();
     sendChangeMessage();
 }
 
@@ -290,6 +291,7 @@ void PluginEffect::setExternalInstance (std::unique_ptr<juce::AudioPluginInstanc
         relinkParametersLocked();
     }
 
+    deleteRetiredProcessors();
     sendChangeMessage();
 }
 
@@ -309,6 +311,7 @@ void PluginEffect::releaseProcessor()
         identifier = {};
     }
 
+    deleteRetiredProcessors();
     sendChangeMessage();
 }
 
@@ -352,8 +355,14 @@ void PluginEffect::releaseProcessorLocked()
     enabledParam.setEnabled (false);
 
     processor->releaseResources();
-    processor.reset();
+    retired.push_back (std::move (processor));
     heldIsNative = false;
+}
+
+void PluginEffect::deleteRetiredProcessors()
+{
+    if (retirementHolds == 0)
+        retired.clear();
 }
 
 //==============================================================================
@@ -434,11 +443,12 @@ void PluginEffect::relinkExternalParameter (int index, juce::AudioProcessorParam
 //==============================================================================
 void PluginEffect::saveState (juce::ValueTree tree)
 {
+    // May run on a processor's state thread: the slot lock keeps the effect from being swapped.
+    const juce::ScopedLock sl (slotLock);
+
     enabledParam.saveState (tree);
     mixParam.saveState (tree);
     liveParam.saveState (tree);
-
-    const juce::ScopedLock sl (slotLock);
 
     if (processor == nullptr)
     {

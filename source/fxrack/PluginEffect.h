@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class EffectsHost;
 class InternalPlugin;
@@ -72,6 +73,23 @@ public:
 
     void setLive (bool on);
 
+    /** While one of these lives, processors let go by the slot are kept and deleted only when the
+        last hold ends, so a caller can release locks that belong to the old processor first. */
+    class RetirementHold
+    {
+    public:
+        explicit RetirementHold (PluginEffect& e) : effect (e) { ++effect.retirementHolds; }
+        ~RetirementHold()
+        {
+            if (--effect.retirementHolds == 0)
+                effect.deleteRetiredProcessors();
+        }
+
+    private:
+        PluginEffect& effect;
+        JUCE_DECLARE_NON_COPYABLE (RetirementHold)
+    };
+
     MidiParam& getEnabledParam() noexcept         { return enabledParam; }
     MidiParam& getMixParam() noexcept             { return mixParam; }
     MidiParam& getLiveParam() noexcept            { return liveParam; }
@@ -98,6 +116,7 @@ private:
     void relinkExternalParameter (int index, juce::AudioProcessorParameter& source);
     void listenToListParam (MidiParam* param);
     void mixBack (juce::AudioBuffer<float>& block, int numSamples);
+    void deleteRetiredProcessors();
 
     EffectsHost* owner;
     juce::LinearSmoothedValue<float> mixRamp;
@@ -107,6 +126,8 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> processor;
     std::atomic<bool> heldIsNative { false };
     juce::String identifier;
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> retired;   // message thread only
+    int retirementHolds = 0;
 
     juce::MidiBuffer midiCopy;
     juce::Array<MidiParam*> listenedParams;

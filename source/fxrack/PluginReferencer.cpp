@@ -145,6 +145,9 @@ void PluginReferencer::applyChosenEffect()
     const auto uid = chosenDescription.uniqueId;
     const auto held = effect->getDescription();
 
+    // The old effect goes only after its state lock is released.
+    const PluginEffect::RetirementHold hold (*effect);
+
     if (uid != held.uniqueId)
     {
         // A built-in effect is never swapped while its own state thread loads or saves a preset.

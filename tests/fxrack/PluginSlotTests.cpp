@@ -261,3 +261,56 @@ TEST (PluginSlot, EffectsSwapWhileAudioRunsOnAnotherThread)
     EXPECT_GT (blocks.load(), 0);
     EXPECT_TRUE (finite.load());
 }
+
+TEST (PluginSlot, SlotFadesItsFirstEffectInAndFadesToDryWhenSwitchedOffWhileTheEffectKeepsRunning)
+{
+    auto shared = getSharedData();
+    shared->setDeviceSetupRateAndBlockSize (44100.0, 50);
+
+    EffectsHost chain;
+    auto owned = std::make_unique<fervor::test::InvertingEffect>();
+    auto* effect = owned.get();
+    chain.getSlot (0)->setProcessor (std::move (owned));
+    chain.prepare (44100.0, 50);
+
+    // (1 - 2g) for the slot's wet gain g: 1 -> -1 over 1000 samples.
+    const auto fadeIn = fervor::test::runDc (chain, 2000, 50);
+    EXPECT_NEAR (fadeIn[0], 1.0f, 0.1f);
+    EXPECT_NEAR (fadeIn[1000], -1.0f, 1.0e-4f);
+    EXPECT_GT (fadeIn[949], -0.95f);
+    EXPECT_LT (fervor::test::largestStep (fadeIn), 1.1f * 2.0f / 1000.0f);
+
+    auto& slotEffect = chain.getSlot (0)->getEffect();
+    slotEffect.getEnabledParam().setPlainValue (0.0f);
+    const auto blocksBefore = effect->blocks.load();
+    const auto fadeOut = fervor::test::runDc (chain, 2000, 50);
+    EXPECT_NEAR (fadeOut[1000], 1.0f, 1.0e-4f);
+    EXPECT_LT (fervor::test::largestStep (fadeOut), 1.1f * 2.0f / 1000.0f);
+    EXPECT_EQ (effect->blocks.load(), blocksBefore + 40);
+}
+
+TEST (PluginSlot, LiveModeSwitchesTheSlotOnOnlyWhileAnEffectParameterMoves)
+{
+    auto shared = getSharedData();
+    EffectsHost chain;
+    chain.getSlot (0)->setProcessor (std::make_unique<fervor::test::InvertingEffect>());
+    chain.prepare (44100.0, 64);
+    auto& slotEffect = chain.getSlot (0)->getEffect();
+
+    slotEffect.setLive (true);
+    EXPECT_EQ (slotEffect.getEnabledParam().getMidiMode(), (int) MidiParam::held);
+    fervor::test::runDc (chain, 64);
+    EXPECT_FLOAT_EQ (slotEffect.getEnabledParam().getPlainValue(), 0.0f);
+
+    auto* depth = slotEffect.getParam (0);
+    depth->beginChangeGesture();
+    fervor::test::runDc (chain, 64);
+    EXPECT_FLOAT_EQ (slotEffect.getEnabledParam().getPlainValue(), 1.0f);
+
+    depth->endChangeGesture();
+    fervor::test::runDc (chain, 64);
+    EXPECT_FLOAT_EQ (slotEffect.getEnabledParam().getPlainValue(), 0.0f);
+
+    slotEffect.setLive (false);
+    EXPECT_EQ (slotEffect.getEnabledParam().getMidiMode(), (int) MidiParam::toggle);
+}
