@@ -261,3 +261,24 @@ TEST (SmoothedDesign, DoubleAndFloatChannelsFilterAlike)
             ASSERT_NEAR (floats[c][i], doubles[c][i], 1.0e-6) << "channel " << c << ", sample " << i;
 }
 } // namespace
+
+namespace
+{
+TEST (FilterStates, ANonNumberInTheInputDoesNotStayInTheFilter)
+{
+    SmoothedLowPass filter (1024);
+    setLowPass (filter, 48000.0, 2000.0, 0.7071);
+
+    auto broken = replicate (makeSine (500.0, 48000.0, 4096), 2);
+    broken[0][100] = std::numeric_limits<float>::quiet_NaN();
+    broken[1][200] = std::numeric_limits<float>::infinity();
+    processInBlocks (filter, broken, 512);
+
+    // From the next block on the output is finite and filters as before.
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 512; i < 4096; ++i)
+            ASSERT_TRUE (std::isfinite (broken[c][i])) << "channel " << c << ", sample " << i;
+
+    EXPECT_NEAR (rms (broken[0], 2048, 2048), 0.5 / std::sqrt (2.0), 0.01);
+}
+} // namespace

@@ -29,6 +29,15 @@ public:
                 s.reset();
         }
 
+        bool isFinite() const noexcept
+        {
+            for (const auto& s : stages)
+                if (! s.isFinite())
+                    return false;
+
+            return true;
+        }
+
         std::array<StateType, (size_t) MaxStages> stages {};
     };
 

@@ -69,6 +69,11 @@ protected:
 
                 for (int i = start; i < end; ++i)
                     dest[i] = static_cast<Sample> (d.process (static_cast<double> (dest[i]), state));
+
+                // A non-number that got in (or an overflow) would otherwise stay in the
+                // recursion for good: start again from silence.
+                if (! state.isFinite())
+                    state.reset();
             }
         }
     }

@@ -24,6 +24,7 @@ class DirectFormI
 {
 public:
     void reset() noexcept { x1 = x2 = y1 = y2 = 0.0; }
+    bool isFinite() const noexcept { return std::isfinite (x1 + x2 + y1 + y2); }
 
     double process (double in, const Biquad& s) noexcept
     {
@@ -46,6 +47,7 @@ class DirectFormII
 {
 public:
     void reset() noexcept { v1 = v2 = 0.0; }
+    bool isFinite() const noexcept { return std::isfinite (v1 + v2); }
 
     double process (double in, const Biquad& s) noexcept
     {
