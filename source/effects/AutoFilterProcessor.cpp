@@ -63,7 +63,8 @@ AutoFilterProcessor::AutoFilterProcessor()
     res->setPlainValue (1.0f);
     res->setDefaultValue (0.5f, true);
 
-    addParam (new MidiParam ("LFO Freq", *lfo.getParam (WaveGenProcessor::freqParam)));
+    auto* lfoFreq = addParam (new MidiParam ("LFO Freq", *lfo.getParam (WaveGenProcessor::freqParam)));
+    lfoFreq->setDisplayName ("LFO Freq");
 
     auto* lfoAmp = addParam (new MidiParam ("LFO Amp", *lfo.getParam (WaveGenProcessor::ampParam)));
     lfoAmp->setDisplayName ("LFO %");

@@ -15,12 +15,6 @@ FFTProcessor::~FFTProcessor()
     shutDownThreads();
 }
 
-juce::Component* FFTProcessor::createEffectEditor()
-{
-    // The spectrum graph belongs to the GUI kit; until it is there the analyser offers none.
-    return nullptr;
-}
-
 void FFTProcessor::prepare (double sampleRate, int blockSize)
 {
     setPlayConfigDetails (2, 2, sampleRate, blockSize);

@@ -4,6 +4,7 @@
 #include "FilterMeasurement.h"
 
 #include "effects/FFTProcessor.h"
+#include "gui_kit/views/FFTGraphView.h"
 
 #include <gtest/gtest.h>
 
@@ -111,4 +112,14 @@ TEST (Analyser, SignalFlagFollowsTheBlockLevelUnlessSwitchedOff)
     EXPECT_TRUE (analyser.hasSignal.load()) << "switched off, the analyser keeps its flags";
 }
 
+} // namespace
+
+namespace
+{
+TEST (Analyser, ItsEditorIsASpectrumView)
+{
+    FFTProcessor analyser;
+    std::unique_ptr<juce::Component> view (analyser.createEffectEditor());
+    EXPECT_NE (dynamic_cast<FFTGraphView*> (view.get()), nullptr);
+}
 } // namespace
