@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FxrackTestSupport.h"
+#include "fxrack/EffectsReferencer.h"
 
 using fervor::test::InvertingEffect;
 
@@ -236,4 +237,46 @@ TEST (EffectsHost, LoadingGrowsButNeverShrinksTheChain)
     chain.loadState (bare);
     ASSERT_TRUE (bare.getChildWithName ("effectsChain").isValid());
     EXPECT_EQ (bare.getChildWithName ("effectsChain").getNumChildren(), 4);
+}
+
+TEST (EffectsHost, InsertedEffectsTakeTheFirstFreeSlotOrANewOne)
+{
+    auto shared = getSharedData();
+    EffectsHost chain;
+    chain.getSlot (1)->setProcessor (std::make_unique<InvertingEffect>());
+
+    auto autoFilter = std::make_unique<juce::PluginDescription> (fervor::test::builtInDescription (*shared, 2));
+    ASSERT_EQ (autoFilter->uniqueId, 2);
+    chain.insertEffect (std::make_unique<juce::PluginDescription> (*autoFilter));
+    ASSERT_TRUE (fervor::test::pumpUntil ([&] { return chain.getEffectProcessor (0) != nullptr; }));
+    EXPECT_EQ (chain.getEffectProcessor (0)->getName(), "AutoFilter");
+
+    chain.insertEffect (std::move (autoFilter));
+    ASSERT_TRUE (fervor::test::pumpUntil ([&] { return chain.getEffectProcessor (2) != nullptr; }));
+    EXPECT_EQ (chain.getNumSlots(), 3);
+}
+
+TEST (EffectsHost, ReferencerRelaysTheFollowedChainsChanges)
+{
+    auto chain = std::make_unique<EffectsHost>();
+    EffectsReferencer referencer;
+
+    struct Counter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } counter;
+
+    referencer.addChangeListener (&counter);
+    referencer.setHost (chain.get());
+    EXPECT_EQ (referencer.getHost(), chain.get());
+    fervor::test::pumpFor (20);
+    counter.count = 0;
+
+    chain->getSlot (2);
+    EXPECT_TRUE (fervor::test::pumpUntil ([&] { return counter.count > 0; }));
+
+    chain.reset();
+    EXPECT_EQ (referencer.getHost(), nullptr);
+    referencer.removeChangeListener (&counter);
 }

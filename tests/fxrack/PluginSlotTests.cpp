@@ -314,3 +314,51 @@ TEST (PluginSlot, LiveModeSwitchesTheSlotOnOnlyWhileAnEffectParameterMoves)
     slotEffect.setLive (false);
     EXPECT_EQ (slotEffect.getEnabledParam().getMidiMode(), (int) MidiParam::toggle);
 }
+
+TEST (PluginSlot, ASwapWaitsForTheOldEffectsPresetWriteWithoutBlockingTheMessageThread)
+{
+    auto shared = getSharedData();
+    ASSERT_TRUE (isInternalEffectAvailable (autoFilterId) && isInternalEffectAvailable (fftId));
+
+    EffectsHost chain;
+    auto slot = chain.getSlot (0);
+    slot->setDescription (fervor::test::builtInDescription (*shared, autoFilterId), true);
+    ASSERT_TRUE (pumpUntil ([&] { return holds (chain, 0, "AutoFilter"); }));
+    auto* old = dynamic_cast<InternalPlugin*> (chain.getEffectProcessor (0));
+
+    // Another thread writes the old effect's preset (holding its state lock) and, meanwhile, needs
+    // the message thread.
+    std::atomic<bool> locked { false }, release { false }, reachedMessageThread { false };
+    std::thread writer ([&]
+    {
+        const juce::ScopedLock sl (old->getStateLock());
+        locked = true;
+
+        {
+            const juce::MessageManagerLock mml;
+            reachedMessageThread = mml.lockWasGained();
+        }
+
+        while (! release)
+            juce::Thread::sleep (1);
+    });
+
+    ASSERT_TRUE (pumpUntil ([&] { return locked.load(); }));
+
+    juce::PluginDescription fft;
+    fft.name = fft.descriptiveName = fft.fileOrIdentifier = "FFT Processor";
+    fft.pluginFormatName = "custom";
+    fft.category = "Native";
+    fft.uniqueId = fftId;
+    slot->setDescription (fft, true);
+
+    const auto messageThreadFree = pumpUntil ([&] { return reachedMessageThread.load(); });
+    fervor::test::pumpFor (100);
+    const auto oldKept = holds (chain, 0, "AutoFilter");
+
+    release = true;
+    writer.join();
+    EXPECT_TRUE (messageThreadFree);
+    EXPECT_TRUE (oldKept);
+    EXPECT_TRUE (pumpUntil ([&] { return holds (chain, 0, "FFT Processor"); }));
+}
