@@ -1,0 +1,576 @@
+#include "synth/FervSynthVoice.h"
+
+#include "core/MySharedData.h"
+#include "params/ParameterAutomator.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::String degreeSign = juce::String (juce::CharPointer_UTF8 ("\xc2\xb0"));
+
+MidiParam* makePlain (const juce::String& name, float min, float max, const juce::String& units)
+{
+    auto* p = new MidiParam (name, juce::NormalisableRange<float> (0.0f, 1.0f));
+    p->setRange (min, max);
+    if (units.isNotEmpty())
+        p->setUnits (units);
+    return p;
+}
+
+void setSlopeRange (MidiParam* p)
+{
+    p->setRange (-100.0f, 100.0f);
+    p->setUnits ("%");
+}
+
+/** 14-bit MPE dimension to 0..1. */
+float unipolar (juce::MPEValue v) noexcept   { return (float) v.as14BitInt() / 16383.0f; }
+/** 14-bit MPE dimension to -1..1. */
+float bipolar (juce::MPEValue v) noexcept    { return ((float) v.as14BitInt() / 16383.0f - 0.5f) * 2.0f; }
+} // namespace
+
+FervSynthVoice::FervSynthVoice()
+    : shared (getSharedData())
+{
+    oscillators[0].setWaveType (WaveGenerator::square);
+    oscillators[1].setWaveType (WaveGenerator::sine);
+    oscillators[2].setWaveType (WaveGenerator::sine);
+
+    for (auto& osc : oscillators)
+        osc.setMode (WaveGenerator::bandLimited);
+
+    workBuffer.clear();
+    volumeEnvelope.setSustainInDb (true);
+    filterEnvelope.setSustainInDb (false);
+
+    makeParameters();
+
+    filter.enabledParam.setPlainValue (1.0f);
+    filter.lfo.enabledParam.setPlainValue (1.0f);
+    setFilterAnalyserEnabled (false);
+    filter.loadDefaultPreset = false;
+    filter.lfo.loadDefaultPreset = false;
+    filter.analyser.loadDefaultPreset = false;
+}
+
+FervSynthVoice::~FervSynthVoice()
+{
+    for (int i = 0; i < getNumParams(); ++i)
+        if (auto* p = getParam (i))
+            p->removeChangeListener (this);
+
+    for (auto& list : modulationLists)
+        list.clear();
+
+    // The aliases go before the envelopes and the filter whose parameters they share.
+    releaseParams (0);
+}
+
+void FervSynthVoice::makeParameters()
+{
+    auto* volume = addParam (makePlain ("Volume", -100.0f, 0.0f, "dB"));
+    volume->setSkewForCentre (-30.0f);
+    volume->setPlainValue (0.0f);
+    volume->setDefaultValue (0.8f, true);
+
+    auto* pan = addParam (makePlain ("Pan", -100.0f, 100.0f, {}));
+    pan->setPlainValue (0.0f);
+    pan->setDefaultValue (0.5f, true);
+
+    // Volume envelope (2..8)
+    auto* attack = addParam (new MidiParam (volumeEnvelope.getAttack()));
+    attack->setDefaultValue (0.2f, true);
+    auto* decay = addParam (new MidiParam (volumeEnvelope.getDecay()));
+    decay->setDefaultValue (0.1f, true);
+    auto* sustain = addParam (new MidiParam (volumeEnvelope.getSustain()));
+    sustain->setRange (-120.0f, 0.0f);
+    sustain->setUnits ("dB");
+    sustain->setSkewForCentre (-12.0f);
+    sustain->setPlainValue (-6.0f);
+    sustain->setDefaultValue (0.95f, true);
+    auto* release = addParam (new MidiParam (volumeEnvelope.getRelease()));
+    release->setDefaultValue (0.2f, true);
+
+    for (int i = ADSR_Generator::attackSlopeParam; i <= ADSR_Generator::releaseSlopeParam; ++i)
+        setSlopeRange (addParam (new MidiParam (volumeEnvelope.getParameter (i))));
+
+    // Filter (9..14)
+    auto* freq = addParam (new MidiParam ("Freq", *filter.getParam (AutoFilterProcessor::freqIndex)));
+    freq->setDisplayName ("Filter Freq");
+    freq->setRange (20.0f, 20000.0f);
+    freq->setUnits ("Hz");
+    freq->setSkewForCentre (1000.0f);
+    freq->setPlainValue (8000.1f);
+    freq->setDefaultValue (0.5f, true);
+
+    auto* res = addParam (new MidiParam ("Res", *filter.getParam (AutoFilterProcessor::resIndex)));
+    res->setRange (0.1f, 2.0f);
+    res->setPlainValue (1.0f);
+    res->setDefaultValue (0.5f, true);
+
+    addParam (new MidiParam ("Filter LFO Freq", *filter.lfo.getParam (WaveGenProcessor::freqParam)))->setDisplayName ("Filter LFO Freq");
+
+    auto* lfoAmp = addParam (new MidiParam ("Filter LFO Amp", *filter.lfo.getParam (WaveGenProcessor::ampParam)));
+    lfoAmp->setDisplayName ("Filter LFO Amp");
+    lfoAmp->getValueObject()->setRangeForMode ((int) ParameterValueObject::RangeMode::unquantised,
+                                               juce::NormalisableRange<float> (0.0f, 100.0f), false);
+    lfoAmp->setRange (0.0f, 100.0f);
+    lfoAmp->setUnits ("%");
+
+    auto* lfoWarp = addParam (new MidiParam ("Filter LFO Warp", *filter.lfo.getParam (WaveGenProcessor::warpParam)));
+    lfoWarp->setDisplayName ("Filter LFO Warp");
+    lfoWarp->setDefaultValue (0.5f, true);
+    auto* lfoPhase = addParam (new MidiParam ("Filter LFO Phase", *filter.lfo.getParam (WaveGenProcessor::phaseParam)));
+    lfoPhase->setDisplayName ("Filter LFO Phase");
+    lfoPhase->setDefaultValue (0.5f, true);
+
+    // Filter envelope (15..22)
+    const char* filterEnvNames[] = { "Filter Env Attack", "Filter Env Decay", "Filter Env Sustain", "Filter Env Release" };
+    const float filterEnvDefaults[] = { 0.2f, 0.5f, 1.0f, 0.2f };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& source = filterEnvelope.getParameter (i);
+        auto* p = addParam (new MidiParam (filterEnvNames[i], source));
+        p->setDisplayName (source.getName (1024));
+        if (i == ADSR_Generator::sustainParam)
+            p->setUnits ("%");
+        p->setDefaultValue (filterEnvDefaults[i], true);
+    }
+
+    auto* envStr = addParam (makePlain ("Filter Env Str", 0.0f, 1.0f, {}));
+    envStr->setPlainValue (0.5f);
+    envStr->setDefaultValue (0.5f, true);
+
+    for (int i = ADSR_Generator::attackSlopeParam; i <= ADSR_Generator::releaseSlopeParam; ++i)
+        setSlopeRange (addParam (new MidiParam (filterEnvelope.getParameter (i))));
+
+    // Detune (23, 24)
+    addParam (makePlain ("Detune Env", -100.0f, 100.0f, "cents"))->setDisplayName ("Detune Amount");
+    addParam (makePlain ("Detune Decay", 5.0f, 500.0f, "ms"));
+
+    // Oscillators (25..45); oscillator 2's names carry two blanks.
+    auto oscName = [] (int osc, const char* what, bool doubleBlank)
+    {
+        return "OSC" + juce::String (osc + 1) + ((osc == 1 && doubleBlank) ? "  " : " ") + what;
+    };
+
+    for (int o = 0; o < 3; ++o)
+    {
+        auto* p = addParam (makePlain (oscName (o, "Volume", false), -100.0f, 0.0f, "dB"));
+        p->setSkew (5.0f);
+        p->setPlainValue (0.0f);
+        p->setDefaultValue (1.0f, true);
+    }
+
+    for (int o = 0; o < 3; ++o)
+    {
+        auto* p = addParam (makePlain (oscName (o, "Pan", true), -100.0f, 100.0f, "%"));
+        p->setPlainValue (0.0f);
+        p->setDefaultValue (0.5f, true);
+    }
+
+    for (int o = 0; o < 3; ++o)
+    {
+        auto* p = addParam (makePlain (oscName (o, "Pitch", true), -36.0f, 36.0f, {}));
+        p->setPlainValue (0.0f);
+        p->setDefaultValue (0.5f, true);
+    }
+
+    for (int o = 0; o < 3; ++o)
+    {
+        auto* p = addParam (makePlain (oscName (o, "Tone", true), 0.0f, 24.0f, {}));
+        p->setRangeForMode ((int) ParameterValueObject::RangeMode::pitch, juce::NormalisableRange<float> (0.0f, 24.0f));
+        p->setPitchQuantisation (4095);
+        p->setPlainValue (0.0f);
+        p->setDefaultValue (0.0f, true);
+    }
+
+    for (int o = 0; o < 3; ++o)
+    {
+        auto* p = addParam (makePlain (oscName (o, "Skew", true), -100.0f, 100.0f, "%"));
+        p->setPlainValue (0.0f);
+        p->setDefaultValue (0.5f, true);
+    }
+
+    for (int o = 0; o < 3; ++o)
+    {
+        auto* p = addParam (makePlain (oscName (o, "Phase", false), -180.0f, 180.0f, degreeSign));
+        p->setPlainValue (0.0f);
+        p->setDefaultValue (0.5f, true);
+    }
+
+    auto* overtones1 = addParam (makePlain ("OSC1 Overtones", 4.0f, 128.0f, {}));
+    overtones1->setSkewForCentre (32.0f);
+    overtones1->setDefaultValue (0.5f, true);
+
+    for (int o = 1; o < 3; ++o)
+    {
+        auto* p = addParam (makePlain (oscName (o, "Overtones", false), 4.0f, 128.0f, {}));
+        p->setSkew (0.5f);
+        p->setDefaultValue (0.5f, true);
+    }
+
+    jassert (getNumParams() == numVoiceParams);
+
+    for (int i = 0; i < getNumParams(); ++i)
+        getParam (i)->addChangeListener (this);
+
+    addGroup (2, 8, "Envelope");
+    addGroup (9, 14, "Filter");
+    addGroup (15, 22, "Filter Envelope");
+
+    // The oscillators start from the parameters' values.
+    for (int i = oscVolumeParam; i < numVoiceParams; ++i)
+        changeListenerCallback (getParam (i));
+}
+
+//==============================================================================
+void FervSynthVoice::setCurrentSampleRate (double newRate)
+{
+    juce::MPESynthesiserVoice::setCurrentSampleRate (newRate);
+
+    for (auto& osc : oscillators)
+        osc.prepare (newRate);
+
+    volumeEnvelope.prepare ((int) newRate);
+    filterEnvelope.prepare ((int) newRate);
+    filter.prepareToPlay (newRate, 512);
+}
+
+void FervSynthVoice::setFilterAnalyserEnabled (bool enabled)
+{
+    filter.analyser.enabledParam.setPlainValue (enabled ? 1.0f : 0.0f);
+}
+
+//==============================================================================
+void FervSynthVoice::noteStarted()
+{
+    const auto note = getCurrentlyPlayingNote();
+
+    getModulationList (velocityList).apply (unipolar (note.noteOnVelocity));
+
+    const auto frequency = 440.0 * std::pow (2.0, (note.initialNote - 69) / 12.0);
+    auto rate = shared->getSampleRate();
+    if (rate <= 0.0)
+        rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+
+    const auto baseIncrement = (float) (frequency / rate) * juce::MathConstants<float>::twoPi;
+
+    pitchBend = (float) note.totalPitchbendInSemitones;
+    detuneValue = getParam (detuneEnvParam)->getPlainValue() / 100.0f;
+
+    for (auto& osc : oscillators)
+        osc.setFrequency (baseIncrement);
+
+    // Both envelopes continue from where a still sounding voice is.
+    volumeEnvelope.noteOn (false);
+    filterEnvelope.noteOn (false);
+}
+
+void FervSynthVoice::noteStopped (bool allowTailOff)
+{
+    getModulationList (releaseList).apply (unipolar (getCurrentlyPlayingNote().noteOffVelocity));
+
+    // Without tail-off (a stolen voice, or every voice turned off at once) the voice still falls
+    // from its current level with its release: cutting it to silence would click, and leaving it
+    // sounding would keep a note the synthesiser no longer knows about.
+    juce::ignoreUnused (allowTailOff);
+    volumeEnvelope.noteOff (true);
+    filterEnvelope.noteOff (true);
+}
+
+void FervSynthVoice::notePressureChanged()
+{
+    getModulationList (afterTouchList).apply (unipolar (getCurrentlyPlayingNote().pressure));
+}
+
+void FervSynthVoice::notePitchbendChanged()
+{
+    const auto note = getCurrentlyPlayingNote();
+    getModulationList (mpeXList).apply (bipolar (note.pitchbend));
+    pitchBend = (float) note.totalPitchbendInSemitones;
+}
+
+void FervSynthVoice::noteTimbreChanged()
+{
+    getModulationList (mpeYList).apply (bipolar (getCurrentlyPlayingNote().timbre));
+}
+
+//==============================================================================
+void FervSynthVoice::startGlideFrom (float note)
+{
+    auto& first = oscillators[0];
+    const auto f = first.getFrequencyMultiplier() * first.getMasterIncrement()
+                   / juce::MathConstants<float>::twoPi * (float) getSampleRate();
+
+    const auto from = f > 0.0f ? juce::jlimit (0.0f, 96.0f, 12.0f * std::log2 (f / 440.0f) + 69.0f) : 0.0f;
+    glideOffset = from - note;
+}
+
+void FervSynthVoice::resetOscillators()
+{
+    for (auto& osc : oscillators)
+    {
+        const auto x = osc.getPhaseOffsetTarget();
+        osc.setPhase (x);
+        osc.setMasterPhase (x);
+        osc.setFrequencyRampTarget (1.0f);
+        osc.jumpToTargets();
+        osc.clear();
+    }
+
+    // The gain memory of each oscillator restarts at 0 through clear(); the output fades in.
+}
+
+void FervSynthVoice::clearModulations()
+{
+    for (int i = 0; i < getNumParams(); ++i)
+        if (auto* p = getParam (i))
+            p->clearModulation();
+}
+
+void FervSynthVoice::resetParams()
+{
+    for (int i = 0; i < getNumParams(); ++i)
+        if (auto* p = getParam (i))
+            p->endModulation (true);
+}
+
+//==============================================================================
+void FervSynthVoice::updateAutomation (int n)
+{
+    auto rate = shared->getSampleRate();
+    if (rate <= 0.0)
+        rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+
+    const auto c = (float) (n / rate);
+
+    // Glide back to the note, never overshooting.
+    const auto d = c * glideSpeed * 0.6f * glideOffset;
+    if (glideOffset > 0.0f)
+        glideOffset -= juce::jmin (glideOffset, juce::jmax (d, 0.0f));
+    else if (glideOffset < 0.0f)
+        glideOffset -= juce::jmax (glideOffset, juce::jmin (d, 0.0f));
+
+    auto h = glideOffset + pitchBend;
+
+    if (detuneValue != 0.0f)
+    {
+        const auto decayMs = juce::jmax (1.0f, getParam (detuneDecayParam)->getPlainValue());
+        const auto step = c / (decayMs / 1000.0f) * (getParam (detuneEnvParam)->getPlainValue() / 100.0f);
+        const auto next = detuneValue - step;
+        detuneValue = (detuneValue > 0.0f) ? juce::jmax (0.0f, next) : juce::jmin (0.0f, next);
+        h += detuneValue;
+    }
+
+    const auto ratio = std::exp2 (h / 12.0f);
+    for (auto& osc : oscillators)
+        osc.setFrequencyRampTarget (ratio);
+
+    auto* playHead = &shared->getPlayHead();
+
+    for (int i = 0; i < getNumParams(); ++i)
+    {
+        auto* p = getParam (i);
+
+        if (p->isAutomationRunning())
+            if (auto* automator = p->getAutomator())
+                automator->process (n, playHead);
+
+        p->advanceModulation (n);
+    }
+}
+
+void FervSynthVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int n)
+{
+    if (n <= 0)
+        return;
+
+    if (startSample + n >= workBuffer.getNumSamples())
+        workBuffer.setSize (2, startSample + n + 1, true, true, false);
+
+    juce::AudioBuffer<float> view (workBuffer.getArrayOfWritePointers(), 2, startSample, n);
+    view.clear();
+
+    updateAutomation (n);
+
+    const bool volumeActive = volumeEnvelope.isEnabled() && volumeEnvelope.isActive();
+
+    if (volumeActive)
+    {
+        for (auto& osc : oscillators)
+            osc.render (view, n, 0);
+
+        volumeEnvelope.applyToBuffer (view);
+        view.applyGain (0.5f);
+    }
+
+    const auto m = view.getRMSLevel (0, 0, n) + view.getRMSLevel (1, 0, n);
+    const bool filterActive = filterEnvelope.isActive();
+
+    if (filterActive || volumeActive || m > 0.0f)
+    {
+        const auto e = filterEnvelope.advance (n);
+        filter.modulationInput = e * filterEnvelopeStrength;
+        emptyMidi.clear();
+        filter.processBlock (view, emptyMidi);
+    }
+
+    if (! filterEnvelope.isActive() && ! volumeEnvelope.isActive() && m == 0.0f)
+        endOfSound();
+
+    addOutput (out, view, startSample, n);
+}
+
+void FervSynthVoice::endOfSound()
+{
+    clearCurrentNote();
+    outputGain[0] = outputGain[1] = 0.0f;
+    glideOffset = 0.0f;
+    volumeEnvelope.reset();
+    filterEnvelope.reset();
+    filter.reset();
+    resetParams();
+
+    for (auto& osc : oscillators)
+        osc.clear();
+}
+
+void FervSynthVoice::addOutput (juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& view, int startSample, int n)
+{
+    const auto volumeDb = getParam (volumeParam)->getPlainValue();
+    const auto v = volumeDb > -100.0f ? std::pow (10.0f, volumeDb / 20.0f) : 0.0f;
+    const auto p = 2.0f * getParam (panParam)->getNormalisedValue();
+
+    for (int ch = 1; ch >= 0; --ch)
+    {
+        const auto x = ch == 1 ? p : 2.0f - p;
+        const auto dB = 3.0f - 3.0f * x * x * x;
+        const auto g = dB > -100.0f ? std::pow (10.0f, dB / 20.0f) * v : 0.0f;
+
+        if (ch < out.getNumChannels())
+        {
+            if (juce::approximatelyEqual (outputGain[ch], g))
+                out.addFrom (ch, startSample, view, ch, 0, n, g);
+            else
+                out.addFromWithRamp (ch, startSample, view.getReadPointer (ch), n, outputGain[ch], g);
+        }
+
+        // A voice that ended in this block starts its next note from silence.
+        if (isActive())
+            outputGain[ch] = g;
+    }
+}
+
+//==============================================================================
+void FervSynthVoice::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    int index = -1;
+    for (int i = 0; i < getNumParams(); ++i)
+        if (static_cast<juce::ChangeBroadcaster*> (getParam (i)) == source)
+        {
+            index = i;
+            break;
+        }
+
+    if (index < 0)
+        return;
+
+    auto* p = getParam (index);
+    const auto value = p->getPlainValue();
+
+    switch (index)
+    {
+        case filterFreqParam:
+            filter.getParam (AutoFilterProcessor::freqIndex)->setPlainValue (value);
+            break;
+        case filterResParam:
+            filter.getParam (AutoFilterProcessor::resIndex)->setPlainValue (value);
+            break;
+        case filterLfoFreqParam:
+            filter.lfo.getParam (WaveGenProcessor::freqParam)->setPlainValue (value);
+            break;
+        case filterLfoWarpParam:
+            filter.lfo.getParam (WaveGenProcessor::warpParam)->setPlainValue (value);
+            break;
+        case filterLfoPhaseParam:
+            filter.lfo.getParam (WaveGenProcessor::phaseParam)->setPlainValue (value);
+            break;
+        case filterLfoAmpParam:
+            p->setRange (0.0f, 100.0f);
+            filter.getParam (AutoFilterProcessor::lfoAmpIndex)->setPlainValue (value);
+            break;
+        default:
+            break;
+    }
+
+    if (index >= oscVolumeParam && index < oscVolumeParam + 3)
+        oscillators[index - oscVolumeParam].setVolumeDb (p->getValueObject() != nullptr ? value : 0.0f);
+    else if (index >= oscPanParam && index < oscPanParam + 3)
+        oscillators[index - oscPanParam].setPan (p->getNormalisedValue());
+    else if (index >= oscPitchParam && index < oscPitchParam + 3)
+        oscillators[index - oscPitchParam].setMasterPitchOffset (value);
+    else if (index >= oscToneParam && index < oscToneParam + 3)
+        oscillators[index - oscToneParam].setToneOffset (value);
+    else if (index >= oscSkewParam && index < oscSkewParam + 3)
+        oscillators[index - oscSkewParam].setWarp (value / 100.0f);
+    else if (index >= oscPhaseParam && index < oscPhaseParam + 3)
+        oscillators[index - oscPhaseParam].setPhaseOffsetTarget (value * juce::MathConstants<float>::pi / 180.0f);
+    else if (index >= oscOvertonesParam && index < oscOvertonesParam + 3)
+        oscillators[index - oscOvertonesParam].setOvertoneDepth (value);
+}
+
+//==============================================================================
+void FervSynthVoice::saveState (juce::ValueTree tree)
+{
+    auto volEnv = tree.getOrCreateChildWithName ("volEnv", nullptr);
+    volumeEnvelope.saveParams (volEnv);
+
+    filter.saveExtraState (tree);
+
+    for (int i = 0; i < getNumParams(); ++i)
+        getParam (i)->saveState (tree);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto child = tree.getOrCreateChildWithName ("waveType" + juce::String (i), nullptr);
+        oscillators[i].saveState (child);
+    }
+}
+
+void FervSynthVoice::loadState (juce::ValueTree tree)
+{
+    volumeEnvelope.loadParams (tree.getChildWithName ("volEnv"));
+    filter.loadExtraState (tree);
+
+    filterEnvelope.setSustainInDb (false);
+    volumeEnvelope.setSustainInDb (true);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto child = tree.getChildWithName ("waveType" + juce::String (i));
+        if (child.isValid())
+            oscillators[i].loadState (child);
+    }
+
+    clearModulations();
+
+    for (auto& osc : oscillators)
+        osc.setFrequencyRampTarget (osc.getFrequencyMultiplier());
+
+    auto* sustain = getParam (sustainParam);
+    sustain->setRange (-120.0f, 0.0f);
+    sustain->setUnits ("dB");
+    sustain->setSkewForCentre (-36.0f);
+
+    for (int i = oscPitchParam; i < oscPitchParam + 3; ++i)
+    {
+        auto* pitch = getParam (i);
+        pitch->setBeatQuantisation (0);
+        const auto& range = pitch->getCurrentRange();
+        pitch->setPlainValue (juce::jlimit (range.start, range.end, pitch->getPlainValue()));
+        pitch->setRange (-36.0f, 36.0f);
+    }
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "effects/AutoFilterProcessor.h"
+#include "params/ObjectWithParamArray.h"
+#include "synth/ADSR_Generator.h"
+#include "synth/WaveGenerator.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <memory>
+
+class MySharedData;
+
+/**
+    One MPE note of the synth: three band-limited oscillators, a volume envelope, a resonant filter
+    (with its own LFO) driven by a filter envelope, a detune envelope, a glide, pan and volume.
+
+    The voice's 46 parameters mirror the synth processor's parameters of the same meaning (the
+    processor keeps them equal). Five modulation lists connect per-note values (note-on velocity,
+    note-off velocity, pressure, pitch bend, timbre) to those parameters.
+
+    Threading: the note callbacks and rendering run on the synth's audio thread. Change messages of
+    the voice's own parameters arrive on the message thread and write oscillator settings, which are
+    atomics inside the oscillators. The modulation lists are changed on the message thread under
+    their own locks, one access at a time.
+*/
+class FervSynthVoice : public juce::MPESynthesiserVoice,
+                       public ObjectWithParamArray,
+                       public juce::ChangeListener
+{
+public:
+    /** The five per-note modulation sources, in the order the voice keeps its lists. */
+    enum ListIndex
+    {
+        afterTouchList = 0,
+        velocityList,
+        releaseList,
+        mpeXList,
+        mpeYList,
+        numLists
+    };
+
+    enum ParamIndex
+    {
+        volumeParam = 0,
+        panParam = 1,
+        envelopeFirst = 2,
+        sustainParam = 4,
+        filterFreqParam = 9,
+        filterResParam = 10,
+        filterLfoFreqParam = 11,
+        filterLfoAmpParam = 12,
+        filterLfoWarpParam = 13,
+        filterLfoPhaseParam = 14,
+        filterEnvFirst = 15,
+        filterEnvStrParam = 19,
+        detuneEnvParam = 23,
+        detuneDecayParam = 24,
+        oscVolumeParam = 25,
+        oscPanParam = 28,
+        oscPitchParam = 31,
+        oscToneParam = 34,
+        oscSkewParam = 37,
+        oscPhaseParam = 40,
+        oscOvertonesParam = 43,
+        numVoiceParams = 46
+    };
+
+    /** A list of parameters driven by one modulation source, each access under its own lock. */
+    struct ModulationList
+    {
+        juce::CriticalSection lock;
+        juce::Array<MidiParam*> params;
+
+        int size() const                        { const juce::ScopedLock sl (lock); return params.size(); }
+        MidiParam* get (int i) const            { const juce::ScopedLock sl (lock); return params[i]; }
+        void add (MidiParam* p)                 { const juce::ScopedLock sl (lock); params.addIfNotAlreadyThere (p); }
+        bool contains (MidiParam* p) const      { const juce::ScopedLock sl (lock); return params.contains (p); }
+        void remove (MidiParam* p)              { const juce::ScopedLock sl (lock); params.removeFirstMatchingValue (p); }
+        void clear()                            { const juce::ScopedLock sl (lock); params.clear(); }
+
+        /** Hands a value to every entry, one locked access per entry (audio thread). */
+        void apply (float value) const
+        {
+            for (int i = 0, n = size(); i < n; ++i)
+                if (auto* p = get (i))
+                    p->applyModulation (value);
+        }
+    };
+
+    FervSynthVoice();
+    ~FervSynthVoice() override;
+
+    //==============================================================================
+    void noteStarted() override;
+    void noteStopped (bool allowTailOff) override;
+    void notePressureChanged() override;
+    void notePitchbendChanged() override;
+    void noteTimbreChanged() override;
+    void noteKeyStateChanged() override {}
+    void renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples) override;
+    using juce::MPESynthesiserVoice::renderNextBlock;
+    void setCurrentSampleRate (double newRate) override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    //==============================================================================
+    /** Glide towards the voice's new note from the pitch it sounds now. */
+    void startGlideFrom (float note);
+    /** Restarts the oscillators at their phase offsets; the next block fades in. */
+    void resetOscillators();
+    /** Every parameter's modulation ends at once, with depth 0. */
+    void clearModulations();
+    /** Every parameter's modulation ends with its ramp out. */
+    void resetParams();
+
+    void saveState (juce::ValueTree tree);
+    void loadState (juce::ValueTree tree);
+
+    void setFilterAnalyserEnabled (bool enabled);
+
+    /** The sounding note's fields (audio thread; tests read them between blocks). */
+    float getGlideOffset() const noexcept   { return glideOffset; }
+    float getPitchBend() const noexcept     { return pitchBend; }
+    float getDetuneValue() const noexcept   { return detuneValue; }
+    double getVoiceSampleRate() const noexcept { return getSampleRate(); }
+    /** The synthesiser's note-on counter when this voice's note started. */
+    juce::uint32 getNoteOnTime() const noexcept { return noteOnTime; }
+
+    ModulationList& getModulationList (int listIndex) noexcept { return modulationLists[juce::jlimit (0, (int) numLists - 1, listIndex)]; }
+
+    //==============================================================================
+    std::shared_ptr<MySharedData> shared;
+    float outputGain[2] = { 1.0f, 1.0f };
+    ADSR_Generator volumeEnvelope;
+    WaveGenerator oscillators[3];
+    juce::AudioBuffer<float> workBuffer { 2, 1024 };
+    float glideOffset = 0.0f;
+    float pitchBend = 0.0f;
+    float detuneValue = 0.0f;
+    float glideSpeed = 1000.0f;
+    ADSR_Generator filterEnvelope;
+    float filterEnvelopeStrength = 1.0f;
+    AutoFilterProcessor filter;
+    ModulationList modulationLists[numLists];
+
+private:
+    void makeParameters();
+    void updateAutomation (int numSamples);
+    void endOfSound();
+    void addOutput (juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& view, int startSample, int numSamples);
+
+    juce::MidiBuffer emptyMidi;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FervSynthVoice)
+};

@@ -1,0 +1,461 @@
+// The synth's voices: the poly and mono pools, MPE and legacy channel modes, note starts with
+// stealing or glide, the mirroring of synth parameters and their automators onto the voices, and
+// the five modulation lists.
+
+#include "synth/FervorSynthAP.h"
+
+#include "core/MySharedData.h"
+#include "params/ParameterAutomator.h"
+
+#include <cmath>
+
+//==============================================================================
+int FervorSynthAP::voiceCounterpart (int i) noexcept
+{
+    if ((i >= 1 && i <= 19) || (i >= 21 && i <= 23))
+        return i - 1;
+
+    if (i >= 40 && i <= 62)
+        return i - 17;
+
+    return -1;
+}
+
+int FervorSynthAP::voiceListFor (int source) noexcept
+{
+    switch (source)
+    {
+        case velocitySource:   return FervSynthVoice::velocityList;
+        case afterTouchSource: return FervSynthVoice::afterTouchList;
+        case mpeXSource:       return FervSynthVoice::mpeXList;
+        case releaseSource:    return FervSynthVoice::releaseList;
+        default:               return FervSynthVoice::mpeYList;
+    }
+}
+
+FervorSynthAP::ModulationList& FervorSynthAP::getModulationList (int source) noexcept
+{
+    switch (source)
+    {
+        case velocitySource:   return lists[velocitySource];
+        case afterTouchSource: return lists[afterTouchSource];
+        case mpeXSource:       return lists[mpeXSource];
+        case releaseSource:    return lists[releaseSource];
+        default:               return lists[mpeYSource];
+    }
+}
+
+//==============================================================================
+FervSynthVoice* FervorSynthAP::getVoice (int index) const
+{
+    const juce::ScopedLock sl (synthesiser->getVoicesLock());
+    return synthesiser->getSynthVoice (index);
+}
+
+int FervorSynthAP::getNumVoices() const
+{
+    return synthesiser->getNumVoices();
+}
+
+FervSynthVoice* FervorSynthAP::getActiveVoice() const
+{
+    if (auto* last = lastStartedVoice.load())
+        return last;
+
+    return getVoice (0);
+}
+
+void FervorSynthAP::setPoly (bool on)
+{
+    poly = on;
+
+    if (auto* voice = getVoice (0))
+    {
+        voiceTemplate = juce::ValueTree ("voice");
+        voice->saveState (voiceTemplate);
+    }
+
+    rebuildVoices();
+}
+
+void FervorSynthAP::rebuildVoices()
+{
+    const int wanted = poly.load() ? maxVoices : 1;
+
+    // New voices are built away from the audio thread; the pool changes between two blocks.
+    juce::OwnedArray<FervSynthVoice> newVoices;
+
+    for (int i = synthesiser->getNumVoices(); i < wanted; ++i)
+        newVoices.add (new FervSynthVoice());
+
+    const juce::ScopedLock callback (getCallbackLock());
+    rebuildVoicesLocked (newVoices);
+}
+
+void FervorSynthAP::rebuildVoicesLocked (juce::OwnedArray<FervSynthVoice>& newVoices)
+{
+    auto r = shared->getSampleRate();
+    if (r <= 0.0)
+        r = 44100.0;
+
+    lastStartedVoice = nullptr;
+    instrument->poly = poly.load();
+    instrument->numHeldNotes = 0;
+    synthesiser->setCurrentPlaybackSampleRate (r);
+
+    const int n = poly.load() ? maxVoices : 1;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (synthesiser->getNumVoices() == i && ! newVoices.isEmpty())
+            synthesiser->addSynthVoice (newVoices.removeAndReturn (0));
+
+        auto* voice = synthesiser->getSynthVoice (i);
+        if (voice == nullptr)
+            continue;
+
+        voice->clearModulations();
+        voice->setCurrentSampleRate (r);
+        voice->filter.setPlayHead (&shared->getPlayHead());
+        voice->filter.reset();
+
+        if (voiceTemplate.getNumChildren() > 0)
+            voice->loadState (voiceTemplate);
+
+        // The voice takes the synth's current settings, so a fresh voice sounds like the others.
+        for (int s = 0; s < getNumParams(); ++s)
+        {
+            const auto g = voiceCounterpart (s);
+            if (g >= 0)
+                if (auto* vp = voice->getParam (g))
+                    vp->setPlainValue (getParam (s)->getPlainValue());
+        }
+
+        voice->filterEnvelopeStrength = getParam (filterEnvStrParam)->getNormalisedValue();
+        voice->glideSpeed = getParam (portamentoParam)->getPlainValue();
+
+        // Each voice follows the synth's modulation lists.
+        for (int source = 0; source < numSources; ++source)
+        {
+            auto& voiceList = voice->getModulationList (voiceListFor (source));
+            voiceList.clear();
+            auto& list = getModulationList (source);
+
+            for (int e = 0, count = list.size(); e < count; ++e)
+                if (auto* p = list.get (e))
+                {
+                    const auto g = voiceCounterpart (p->getParameterIndex());
+                    if (auto* vp = g >= 0 ? voice->getParam (g) : nullptr)
+                    {
+                        voiceList.add (vp);
+                        vp->setModulationDepth (p->getModulationDepth());
+                    }
+                }
+        }
+    }
+
+    synthesiser->setVoiceStealingEnabled (true);
+    synthesiser->setCurrentPlaybackSampleRate (r);
+
+    sendChangeMessage();
+}
+
+//==============================================================================
+void FervorSynthAP::applyZoneLayout (int masterPitchbendRange)
+{
+    juce::MPEZoneLayout layout;
+    layout.setLowerZone (15, 48, juce::jlimit (0, 96, masterPitchbendRange));
+    synthesiser->setZoneLayout (layout);
+}
+
+void FervorSynthAP::setMpeEnabled (bool on)
+{
+    const juce::ScopedLock callback (getCallbackLock());
+
+    mpeEnabled = on;
+    const auto amount = getParam (pitchBendAmountParam)->getPlainValue();
+
+    if (on)
+    {
+        applyZoneLayout ((int) (2.0f * amount));
+    }
+    else
+    {
+        instrument->setLegacyModeChannelRange ({ 1, 17 });
+
+        if (! instrument->isLegacyModeEnabled())
+            instrument->enableLegacyMode (24, { 1, 17 });
+
+        instrument->setPitchbendTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+        instrument->setPressureTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+        instrument->setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+        instrument->setLegacyModePitchbendRange ((int) amount);
+    }
+
+    instrument->releaseAllNotes();
+
+    for (int i = 0; i < synthesiser->getNumVoices(); ++i)
+        if (auto* voice = synthesiser->getSynthVoice (i))
+            voice->notePitchbendChanged();
+
+    sendChangeMessage();
+}
+
+//==============================================================================
+void FervorSynthAP::parameterValueChanged (int i, float v)
+{
+    juce::ignoreUnused (v);
+
+    if (getCurrentPlayHead() == nullptr || ! constructed)
+        return;
+
+    const auto g = voiceCounterpart (i);
+
+    if (g >= 0)
+    {
+        auto* synthParam = getParam (i);
+        auto* synthValue = synthParam != nullptr ? synthParam->getValueObject() : nullptr;
+
+        for (int n = 0; n < synthesiser->getNumVoices(); ++n)
+        {
+            const juce::ScopedLock sl (synthesiser->getVoicesLock());
+
+            if (auto* voice = synthesiser->getSynthVoice (n))
+                if (auto* vp = voice->getParam (g))
+                {
+                    if (synthValue != nullptr && synthValue->isBeatMode())
+                        vp->setBeatQuantisation (synthValue->getBeatQuantisation());
+
+                    // Plain values: a voice parameter's range can differ from the synth's (the
+                    // envelope times), and the voice must play what the synth shows.
+                    vp->setPlainValue (synthParam->getPlainValue());
+                }
+        }
+        return;
+    }
+
+    switch (i)
+    {
+        case filterEnvStrParam:
+            for (int n = 0; n < synthesiser->getNumVoices(); ++n)
+                if (auto* voice = getVoice (n))
+                    voice->filterEnvelopeStrength = v;
+            break;
+
+        case pitchBendAmountParam:
+        {
+            const auto amount = getParam (pitchBendAmountParam)->getPlainValue();
+            const juce::ScopedLock callback (getCallbackLock());
+
+            if (instrument->isLegacyModeEnabled())
+                instrument->setLegacyModePitchbendRange (juce::roundToInt (amount));
+            else
+                applyZoneLayout ((int) amount);
+            break;
+        }
+
+        case portamentoParam:
+        {
+            const auto speed = getParam (portamentoParam)->getPlainValue();
+            for (int n = 0; n < synthesiser->getNumVoices(); ++n)
+                if (auto* voice = getVoice (n))
+                    voice->glideSpeed = speed;
+            break;
+        }
+
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void FervorSynthAP::startNote (juce::MPENote note)
+{
+    getModulationList (velocitySource).apply ((float) note.noteOnVelocity.as14BitInt() / 16383.0f);
+
+    if (poly.load())
+    {
+        auto* voice = synthesiser->findVoiceForNote (note);
+        if (voice == nullptr)
+            return;
+
+        for (int i = 0; i < voice->getNumParams(); ++i)
+            voice->getParam (i)->endModulation (true);
+
+        voice->resetOscillators();
+        synthesiser->startNoteOnVoice (voice, note);
+        lastStartedVoice = voice;
+        return;
+    }
+
+    auto* voice = synthesiser->getSynthVoice (0);
+    if (voice == nullptr)
+        return;
+
+    if (voice->getCurrentlyPlayingNote().initialNote != 0)
+    {
+        voice->startGlideFrom ((float) note.initialNote);
+    }
+    else
+    {
+        // A note with nothing to glide from starts on its pitch at once.
+        for (auto& osc : voice->oscillators)
+        {
+            osc.setFrequencyRampTarget (1.0f);
+            osc.jumpToTargets();
+        }
+    }
+
+    synthesiser->startNoteOnVoice (voice, note);
+
+    if (voice->isActive())
+        lastStartedVoice = voice;
+}
+
+//==============================================================================
+void FervorSynthAP::mirrorAutomators()
+{
+    for (int i = 0, count = getParameters().size(); i < count; ++i)
+    {
+        const auto g = voiceCounterpart (i);
+        if (g < 0)
+            continue;
+
+        auto* synthParam = getParam (i);
+        const bool running = synthParam->isAutomationRunning();
+
+        for (int n = 0; n < synthesiser->getNumVoices(); ++n)
+        {
+            const juce::ScopedLock sl (synthesiser->getVoicesLock());
+            auto* voice = synthesiser->getSynthVoice (n);
+            auto* vp = voice != nullptr ? voice->getParam (g) : nullptr;
+
+            if (vp == nullptr)
+                continue;
+
+            // Nothing to mirror while neither side automates.
+            if (! running && ! vp->isAutomationRunning())
+                continue;
+
+            auto* voiceAutomator = vp->getAutomator();
+            auto* synthAutomator = synthParam->getAutomator();
+
+            auto copy = [] (ParameterValueObject& to, const ParameterValueObject& from)
+            {
+                if (to.getValue() != from.getValue())
+                    to.setValue (from.getValue());
+            };
+
+            copy (voiceAutomator->getDepth(), synthAutomator->getDepth());
+            copy (voiceAutomator->getRate(), synthAutomator->getRate());
+            copy (voiceAutomator->getSkew(), synthAutomator->getSkew());
+            copy (voiceAutomator->getPhase(), synthAutomator->getPhase());
+
+            if (vp->isAutomationRunning() != running)
+                voiceAutomator->setRunning (running);
+        }
+    }
+}
+
+//==============================================================================
+void FervorSynthAP::addModulation (int source, int index)
+{
+    auto* p = getParam (index);
+    if (p == nullptr)
+        return;
+
+    auto& list = getModulationList (source);
+    if (list.contains (p))
+        return;
+
+    list.add (p);
+
+    const auto g = voiceCounterpart (index);
+    if (g < 0)
+        return;
+
+    for (int n = 0; n < synthesiser->getNumVoices(); ++n)
+        if (auto* voice = getVoice (n))
+            if (auto* vp = voice->getParam (g))
+                voice->getModulationList (voiceListFor (source)).add (vp);
+}
+
+void FervorSynthAP::removeModulation (int source, int entry)
+{
+    auto& list = getModulationList (source);
+    if (entry < 0 || entry >= list.size())
+        return;
+
+    auto* p = list.get (entry);
+    if (p == nullptr)
+        return;
+
+    p->clearModulation();
+    list.remove (p);
+
+    const auto g = voiceCounterpart (p->getParameterIndex());
+    if (g < 0)
+        return;
+
+    for (int n = 0; n < synthesiser->getNumVoices(); ++n)
+        if (auto* voice = getVoice (n))
+            if (auto* vp = voice->getParam (g))
+            {
+                auto& voiceList = voice->getModulationList (voiceListFor (source));
+                if (voiceList.contains (vp))
+                {
+                    vp->clearModulation();
+                    voiceList.remove (vp);
+                }
+            }
+}
+
+void FervorSynthAP::setModulationAmount (int source, int entry, float amount)
+{
+    auto& list = getModulationList (source);
+    if (entry < 0 || entry >= list.size())
+        return;
+
+    auto* p = list.get (entry);
+    if (p == nullptr)
+        return;
+
+    p->setModulationDepth (amount);
+
+    const auto g = voiceCounterpart (p->getParameterIndex());
+    if (g < 0)
+        return;
+
+    for (int n = 0; n < synthesiser->getNumVoices(); ++n)
+        if (auto* voice = getVoice (n))
+            if (auto* vp = voice->getParam (g))
+                vp->setModulationDepth (amount);
+}
+
+//==============================================================================
+bool FervorSynthAP::getOscillatorStereo (int oscillator)
+{
+    const juce::ScopedLock callback (getCallbackLock());
+    auto* voice = getVoice (0);
+    return voice != nullptr && voice->oscillators[juce::jlimit (0, 2, oscillator)].isStereo();
+}
+
+void FervorSynthAP::setOscillatorStereo (int oscillator, bool stereo)
+{
+    for (int n = 0; n < synthesiser->getNumVoices(); ++n)
+        if (auto* voice = getVoice (n))
+            voice->oscillators[juce::jlimit (0, 2, oscillator)].setStereo (stereo);
+}
+
+int FervorSynthAP::getOscillatorWaveType (int oscillator) const
+{
+    auto* voice = getVoice (0);
+    return voice != nullptr ? voice->oscillators[juce::jlimit (0, 2, oscillator)].getWaveType() : -1;
+}
+
+void FervorSynthAP::setOscillatorWaveType (int oscillator, int type)
+{
+    for (int n = 0; n < synthesiser->getNumVoices(); ++n)
+        if (auto* voice = getVoice (n))
+            voice->oscillators[juce::jlimit (0, 2, oscillator)].setWaveType (type);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "synth/Fervor_MPEInstrument.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+class FervorSynthAP;
+class FervSynthVoice;
+
+/** The synth's MPE synthesiser: the framework's voice machinery with the synth's own note start
+    (poly stealing or one gliding mono voice), the note-driven modulation sources and the pitch
+    wheel as the processor's "Pitch Bend" parameter. */
+class Fervor_Synthesiser : public juce::MPESynthesiser
+{
+public:
+    Fervor_Synthesiser (FervorSynthAP& owner, Fervor_MPEInstrument& instrument);
+    ~Fervor_Synthesiser() override = default;
+
+    FervSynthVoice* getSynthVoice (int index) const;
+    juce::CriticalSection& getVoicesLock() noexcept { return voicesLock; }
+
+    /** Appends a voice under the voices lock (its sample rate set to the synthesiser's). */
+    void addSynthVoice (FervSynthVoice* voice);
+
+    /** A free voice for the note, else one taken by the framework's stealing rule. */
+    FervSynthVoice* findVoiceForNote (juce::MPENote note) const;
+    /** Starts the note on the voice (current note, note-on time, noteStarted). */
+    void startNoteOnVoice (FervSynthVoice* voice, juce::MPENote note);
+
+protected:
+    void noteAdded (juce::MPENote newNote) override;
+    void notePressureChanged (juce::MPENote changedNote) override;
+    void notePitchbendChanged (juce::MPENote changedNote) override;
+    void noteTimbreChanged (juce::MPENote changedNote) override;
+    void noteReleased (juce::MPENote finishedNote) override;
+    void handleMidiEvent (const juce::MidiMessage& message) override;
+    void handleProgramChange (int, int) override {}
+
+    /** The framework's stealing rule without its per-call list: a released voice first (the
+        oldest), then the oldest voice that plays neither the lowest nor the highest held note,
+        then the oldest of all. */
+    juce::MPESynthesiserVoice* findVoiceToSteal (juce::MPENote noteToStealVoiceFor) const override;
+
+private:
+    FervorSynthAP& processor;
+    Fervor_MPEInstrument& mpeInstrument;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Fervor_Synthesiser)
+};

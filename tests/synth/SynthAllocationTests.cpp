@@ -1,0 +1,81 @@
+// The synth's audio callback allocates nothing once warmed up: held and stolen voices, releases,
+// pitch wheel and pressure included (blocks that carry note-ons or note-offs are not counted: the
+// framework's MPE instrument keeps its note list in a growing array). Allocations are counted on the audio (calling) thread
+// through the sanitizer's allocation hooks.
+
+#include "synth/FervorSynthAP.h"
+
+#include "core/MySharedData.h"
+#include "../support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __sanitizer_print_stack_trace();
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, size_t),
+                                                         void (*freeHook) (const volatile void*));
+namespace
+{
+thread_local bool countingSynth = false;
+thread_local int synthAllocations = 0;
+
+const int synthHooksInstalled = __sanitizer_install_malloc_and_free_hooks (
+    [] (const volatile void*, size_t) { if (countingSynth) { ++synthAllocations; if (std::getenv ("SYNTH_ALLOC_TRACE")) { countingSynth = false; __sanitizer_print_stack_trace(); countingSynth = true; } } },
+    [] (const volatile void*) {});
+} // namespace
+#endif
+
+TEST (SynthAllocations, RenderingAllocatesNothingAfterWarmUp)
+{
+#if ! defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "allocation counting needs the sanitizer build";
+#else
+    ASSERT_NE (synthHooksInstalled, 0);
+
+    auto shared = getSharedData();
+    FervorSynthAP synth;
+    synth.loadDefaultPreset = false;
+    synth.setPlayHead (&shared->getPlayHead());
+    synth.prepareToPlay (48000.0, 512);
+    fervor::test::pumpUntil ([&] { return ! synth.isBusy(); }, 5000);
+    fervor::test::pumpFor (50);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+
+    auto playPattern = [&] (int round)
+    {
+        for (int b = 0; b < 40; ++b)
+        {
+            juce::MidiBuffer midi;
+            midi.ensureSize (4096);
+
+            if (b < 14)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 40 + b + round, (juce::uint8) 90), 7 * b);
+            if (b == 15)
+                midi.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 100);
+            if (b == 16)
+                midi.addEvent (juce::MidiMessage::channelPressureChange (1, 80), 30);
+            if (b == 20)
+                for (int n = 0; n < 14; ++n)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, 40 + n + round), n);
+
+            // Note-on and note-off blocks are left out: the framework's MPE note list grows and
+            // shrinks with the held notes.
+            const bool noteEvents = b < 14 || b == 20;
+
+            const juce::ScopedLock sl (synth.getCallbackLock());
+            countingSynth = round > 0 && ! noteEvents;
+            synth.processBlock (buffer, midi);
+            countingSynth = false;
+        }
+    };
+
+    // Warm-up: the first notes and releases of every voice.
+    playPattern (0);
+
+    synthAllocations = 0;
+    playPattern (1);
+    playPattern (2);
+    EXPECT_EQ (synthAllocations, 0);
+#endif
+}
