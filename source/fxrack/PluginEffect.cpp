@@ -32,6 +32,7 @@ PluginEffect::PluginEffect (EffectsHost* ownerChain)
 {
     mixRamp.reset (mixRampSamples);
     mixRamp.setCurrentAndTargetValue (0.0f);
+    midiCopy.ensureSize (4096);   // the audio thread copies each block's MIDI without allocating
 
     for (int i = 0; i < numListParams; ++i)
     {
