@@ -57,9 +57,10 @@ public:
     void saveState (juce::ValueTree tree);
     void loadState (juce::ValueTree tree);
 
-    void setPendingState (juce::ValueTree tree)   { pendingState = tree; }
-    juce::ValueTree getPendingState() const       { return pendingState; }
-    void clearPendingState()                      { pendingState = juce::ValueTree(); }
+    // The pending state is handed over from a processor's state thread while a chain loads.
+    void setPendingState (juce::ValueTree tree)   { const juce::ScopedLock pl (pendingLock); pendingState = tree; }
+    juce::ValueTree getPendingState() const       { const juce::ScopedLock pl (pendingLock); return pendingState; }
+    void clearPendingState()                      { const juce::ScopedLock pl (pendingLock); pendingState = juce::ValueTree(); }
 
     juce::PluginDescription getDescription() const;
     bool isNative() const noexcept                { return heldIsNative.load(); }
@@ -121,6 +122,7 @@ private:
     EffectsHost* owner;
     juce::LinearSmoothedValue<float> mixRamp;
     juce::ValueTree pendingState { "plugEffectNode" };
+    juce::CriticalSection pendingLock;
     juce::CriticalSection slotLock;
     MidiParam enabledParam, mixParam, liveParam;
     std::unique_ptr<juce::AudioPluginInstance> processor;

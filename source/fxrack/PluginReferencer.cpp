@@ -77,7 +77,10 @@ void PluginReferencer::setDescription (const juce::PluginDescription& descriptio
         effect->getEnabledParam().getValueObject()->setValue (1.0f);
     }
 
-    chosenDescription = description;
+    {
+        const juce::ScopedLock cl (choiceLock);
+        chosenDescription = description;
+    }
 
     if (description.uniqueId == 0 && description.category == "Native")
         sharedData->addBuiltInEffects();
@@ -117,7 +120,12 @@ void PluginReferencer::reset()
         return;
 
     effect->getEnabledParam().getValueObject()->setValue (0.0f);
-    chosenDescription = emptyDescription();
+
+    {
+        const juce::ScopedLock cl (choiceLock);
+        chosenDescription = emptyDescription();
+    }
+
     effect->clearPendingState();
     choiceBroadcaster.sendChangeMessage();
 }
@@ -140,9 +148,16 @@ void PluginReferencer::changeListenerCallback (juce::ChangeBroadcaster* source)
     sendChangeMessage();
 }
 
+juce::PluginDescription PluginReferencer::getChosenDescription() const
+{
+    const juce::ScopedLock cl (choiceLock);
+    return chosenDescription;
+}
+
 void PluginReferencer::applyChosenEffect()
 {
-    const auto uid = chosenDescription.uniqueId;
+    const auto chosen = getChosenDescription();
+    const auto uid = chosen.uniqueId;
     const auto held = effect->getDescription();
 
     // The old effect goes only after its state lock is released.
@@ -177,7 +192,7 @@ void PluginReferencer::applyChosenEffect()
             return;
         }
 
-        if (chosenDescription.category == "Native")
+        if (chosen.category == "Native")
         {
             auto created = createInternalEffect (uid);
 
@@ -189,7 +204,7 @@ void PluginReferencer::applyChosenEffect()
         else
         {
             oldStateLock.reset();
-            const auto id = chosenDescription.createIdentifierString();
+            const auto id = chosen.createIdentifierString();
 
             if (id != effect->getIdentifier())
             {
@@ -326,7 +341,11 @@ void PluginReferencer::setProcessor (std::unique_ptr<juce::AudioProcessor> proce
 {
     if (processor == nullptr)
     {
-        chosenDescription = emptyDescription();
+        {
+            const juce::ScopedLock cl (choiceLock);
+            chosenDescription = emptyDescription();
+        }
+
         clearEffect();
         return;
     }
@@ -335,15 +354,27 @@ void PluginReferencer::setProcessor (std::unique_ptr<juce::AudioProcessor> proce
     {
         processor.release();
         std::unique_ptr<InternalPlugin> owned (builtIn);
-        chosenDescription = owned->getPluginDescription();
+        const auto description = owned->getPluginDescription();
+
+        {
+            const juce::ScopedLock cl (choiceLock);
+            chosenDescription = description;
+        }
+
         effect->setInternalEffect (std::move (owned));
     }
     else if (auto* instance = dynamic_cast<juce::AudioPluginInstance*> (processor.get()))
     {
         processor.release();
         std::unique_ptr<juce::AudioPluginInstance> owned (instance);
-        chosenDescription = owned->getPluginDescription();
-        effect->setIdentifier (chosenDescription.createIdentifierString());
+        const auto description = owned->getPluginDescription();
+
+        {
+            const juce::ScopedLock cl (choiceLock);
+            chosenDescription = description;
+        }
+
+        effect->setIdentifier (description.createIdentifierString());
         effect->setExternalInstance (std::move (owned));
     }
     else

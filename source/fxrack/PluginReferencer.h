@@ -53,7 +53,7 @@ public:
     void saveState (juce::ValueTree tree);
     void loadState (juce::ValueTree tree);
 
-    const juce::PluginDescription& getChosenDescription() const noexcept { return chosenDescription; }
+    juce::PluginDescription getChosenDescription() const;
     juce::ChangeBroadcaster& getChoiceBroadcaster() noexcept { return choiceBroadcaster; }
 
     //==============================================================================
@@ -84,6 +84,7 @@ private:
     std::shared_ptr<MySharedData> sharedData;
     juce::ChangeBroadcaster choiceBroadcaster;
     juce::PluginDescription chosenDescription;
+    juce::CriticalSection choiceLock;   // the choice may be written by a processor's state thread
     juce::Array<MidiParam*> linkedParams;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginReferencer)
