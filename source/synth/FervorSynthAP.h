@@ -153,6 +153,7 @@ private:
     void applyMasterStage (juce::AudioBuffer<float>& buffer, int n);
     void feedScope (const juce::AudioBuffer<float>& buffer, int n);
     void applyZoneLayout (int masterPitchbendRange);
+    float bendAmount() const;
     void rebuildVoicesLocked (juce::OwnedArray<FervSynthVoice>& newVoices);
 
     // Note handling, called by the synthesiser on the audio thread.

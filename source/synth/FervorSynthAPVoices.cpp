@@ -168,12 +168,18 @@ void FervorSynthAP::applyZoneLayout (int masterPitchbendRange)
     synthesiser->setZoneLayout (layout);
 }
 
+float FervorSynthAP::bendAmount() const
+{
+    // A whole number of semitones: the skewed range can hand back 2 as 1.9999.
+    return std::round (getParam (pitchBendAmountParam)->getPlainValue());
+}
+
 void FervorSynthAP::setMpeEnabled (bool on)
 {
     const juce::ScopedLock callback (getCallbackLock());
 
     mpeEnabled = on;
-    const auto amount = getParam (pitchBendAmountParam)->getPlainValue();
+    const auto amount = bendAmount();
 
     if (on)
     {
@@ -244,7 +250,7 @@ void FervorSynthAP::parameterValueChanged (int i, float v)
 
         case pitchBendAmountParam:
         {
-            const auto amount = getParam (pitchBendAmountParam)->getPlainValue();
+            const auto amount = bendAmount();
             const juce::ScopedLock callback (getCallbackLock());
 
             if (instrument->isLegacyModeEnabled())

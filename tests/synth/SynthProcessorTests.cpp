@@ -534,3 +534,44 @@ TEST (SynthProcessor, VoicePoolChangesWhileAudioRunsLandBetweenBlocks)
     EXPECT_FALSE (broken.load());
     EXPECT_EQ (rig.synth->getNumVoices(), 12);
 }
+
+TEST (SynthProcessor, DetuneStartsOffAndFallsToTheNoteInItsDecayTime)
+{
+    SynthRig rig;
+    rig.setPlain (FervorSynthAP::detuneEnvParam, 100.0f);
+    rig.setPlain (FervorSynthAP::detuneDecayParam, 500.0f);
+
+    rig.render (1, events ({ juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100) }));
+    auto* voice = rig.voicePlaying (57);
+    ASSERT_NE (voice, nullptr);
+
+    // One block of 512 samples at 48 kHz is 10.7 ms of the 500 ms fall.
+    EXPECT_NEAR (voice->getDetuneValue(), 1.0f - 512.0f / 48000.0f / 0.5f, 1e-3f);
+
+    rig.render (24);
+    EXPECT_NEAR (voice->getDetuneValue(), 1.0f - 25.0f * 512.0f / 48000.0f / 0.5f, 1e-3f);
+
+    const auto settled = rig.renderSeconds (1.0);
+    EXPECT_EQ (voice->getDetuneValue(), 0.0f);
+    EXPECT_NEAR (dominantFrequency (settled, 4800), 220.0, 1.5);
+}
+
+TEST (SynthProcessor, BendAmountSetsTheMasterAndLegacyBendRanges)
+{
+    SynthRig rig;
+    auto& instrument = rig.synth->getInstrument();
+    EXPECT_TRUE (instrument.isLegacyModeEnabled());
+    EXPECT_EQ (instrument.getLegacyModePitchbendRange(), 2);
+
+    rig.synth->setMpeEnabled (true);
+    EXPECT_FALSE (instrument.isLegacyModeEnabled());
+    EXPECT_EQ (instrument.getZoneLayout().getLowerZone().masterPitchbendRange, 4);
+    EXPECT_EQ (instrument.getZoneLayout().getLowerZone().perNotePitchbendRange, 48);
+    EXPECT_EQ (instrument.getZoneLayout().getLowerZone().numMemberChannels, 15);
+
+    rig.setPlain (FervorSynthAP::pitchBendAmountParam, 3.0f);
+    EXPECT_EQ (instrument.getZoneLayout().getLowerZone().masterPitchbendRange, 3);
+
+    rig.synth->setMpeEnabled (false);
+    EXPECT_EQ (instrument.getLegacyModePitchbendRange(), 3);
+}
