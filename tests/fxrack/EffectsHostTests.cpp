@@ -280,3 +280,51 @@ TEST (EffectsHost, ReferencerRelaysTheFollowedChainsChanges)
     EXPECT_EQ (referencer.getHost(), nullptr);
     referencer.removeChangeListener (&counter);
 }
+
+TEST (EffectsHost, LoadsOnABackgroundThreadAndAddsNothingForAThreadAskedToExit)
+{
+    auto shared = getSharedData();
+    juce::ValueTree state ("state");
+
+    {
+        EffectsHost saved;
+        saved.getSlot (5);
+        saved.getSlot (4)->setDescription (fervor::test::builtInDescription (*shared, 2), true);
+        ASSERT_TRUE (fervor::test::pumpUntil ([&] { return saved.getEffectProcessor (4) != nullptr; }));
+        saved.saveState (state);
+    }
+
+    struct Loader : juce::Thread
+    {
+        Loader (EffectsHost& c, juce::ValueTree s, bool exitFirst) : juce::Thread ("chain loader"), chain (c), tree (s), exit (exitFirst) {}
+
+        void run() override
+        {
+            if (exit)
+                signalThreadShouldExit();
+
+            chain.loadState (tree);
+            done = true;
+        }
+
+        EffectsHost& chain;
+        juce::ValueTree tree;
+        bool exit;
+        std::atomic<bool> done { false };
+    };
+
+    EffectsHost chain;
+    Loader exiting (chain, state.createCopy(), true);
+    exiting.startThread();
+    ASSERT_TRUE (fervor::test::pumpUntil ([&] { return exiting.done.load(); }));
+    exiting.stopThread (1000);
+    EXPECT_EQ (chain.getNumSlots(), 1);
+
+    Loader loader (chain, state.createCopy(), false);
+    loader.startThread();
+    ASSERT_TRUE (fervor::test::pumpUntil ([&] { return loader.done.load(); }));
+    loader.stopThread (1000);
+    EXPECT_EQ (chain.getNumSlots(), 6);
+    ASSERT_TRUE (fervor::test::pumpUntil ([&] { return chain.getEffectProcessor (4) != nullptr; }));
+    EXPECT_EQ (chain.getEffectProcessor (4)->getName(), "AutoFilter");
+}
