@@ -92,14 +92,18 @@ private:
 /** A design whose parameter changes glide: after each change every slot moves from where it
     stands to the new value over the given number of samples, in equal steps of its control
     value (so frequencies glide evenly in octaves, Q and slope evenly in powers of two, gains
-    evenly in dB), with the coefficients recomputed for every sample on the way. A change made
-    during a glide starts a new glide from the current position. Changes of the sample-rate
+    evenly in dB), with the coefficients recomputed every coefficientInterval samples on the way
+    and on its last sample. A change made during a glide starts a new glide from the current
+    position. Changes of the sample-rate
     slot, and reset(), jump to the target at once. The result does not depend on how the
     samples are split into blocks. */
 template <class DesignClass, int Channels, class StateType = DirectFormI>
 class SmoothedFilterDesign : public FilterDesign<DesignClass, Channels, StateType>
 {
 public:
+    /** Samples between coefficient updates during a glide. */
+    static constexpr int coefficientInterval = 8;
+
     explicit SmoothedFilterDesign (int transitionSamplesToUse)
         : transitionSamples (std::max (0, transitionSamplesToUse))
     {
@@ -181,23 +185,24 @@ private:
 
         for (; remaining > 0 && i < numSamples; ++i)
         {
-            if (--remaining == 0)
+            --remaining;
+
+            if (remaining == 0)
             {
                 current = this->getParams();
+                transitionDesign.setParams (current);
             }
-            else
+            else if (remaining % coefficientInterval == 0)
             {
+                const double elapsed = (double) (transitionSamples - remaining);
+
                 for (int p = 0; p < DesignClass::NumParams; ++p)
-                {
                     if (step[p] != 0.0)
-                    {
-                        control[p] += step[p];
-                        current[p] = infos[(size_t) p].toNativeValue (control[p]);
-                    }
-                }
+                        current[p] = infos[(size_t) p].toNativeValue (control[p] + step[p] * elapsed);
+
+                transitionDesign.setParams (current);
             }
 
-            transitionDesign.setParams (current);
             this->processChannels (i, i + 1, arrayOfChannels, transitionDesign);
         }
 
