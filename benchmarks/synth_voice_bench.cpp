@@ -53,7 +53,7 @@ static void BM_SynthTwelveHeldVoices (benchmark::State& state)
 
     const auto samples = (double) state.iterations() * blockSize;
     state.SetItemsProcessed ((int64_t) samples);
-    state.counters["ns_per_sample_per_voice"] = benchmark::Counter (samples * numVoices / 1.0e9,
+    state.counters["time_per_sample_per_voice"] = benchmark::Counter (samples * numVoices,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_factor"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
 
