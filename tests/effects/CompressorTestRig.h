@@ -1,0 +1,136 @@
+#pragma once
+
+// A compressor prepared at a rate and block size with a play head, driven block by block through
+// its full audio callback, with parameter changes delivered as the host path delivers them.
+
+#include "core/MySharedData.h"
+#include "effects/CompressorProcessor.h"
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace fervor::test
+{
+using CompressorChannels = std::vector<std::vector<float>>;
+
+struct CompressorPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+class CompressorRig
+{
+public:
+    explicit CompressorRig (double sampleRate = 48000.0, int blockSize = 512)
+    {
+        prepare (sampleRate, blockSize);
+    }
+
+    void prepare (double sampleRate, int blockSize)
+    {
+        rate = sampleRate;
+        block = blockSize;
+        comp.shared->setDeviceSetupRateAndBlockSize (sampleRate, blockSize);
+        comp.setPlayHead (&playHead);
+        comp.prepareToPlay (sampleRate, blockSize);
+    }
+
+    /** Sets a parameter's plain value and delivers the change to the processor's listener at
+        once, as the host notification does a moment later on the message thread. */
+    void set (int index, float plain)
+    {
+        auto* p = comp.getParam (index);
+        p->setPlainValue (plain);
+        comp.parameterValueChanged (index, p->getValue());
+    }
+
+    /** A plain compressor for measurements: the detector filter off, knee 0, lookahead 0. */
+    void makePlain()
+    {
+        set (CompressorProcessor::filterEnabledParam, 0.0f);
+        set (CompressorProcessor::kneeParam, 0.0f);
+        set (CompressorProcessor::lookaheadParam, 0.0f);
+    }
+
+    /** Runs the channels through the processor block by block; returns the output. */
+    CompressorChannels run (const CompressorChannels& input)
+    {
+        const auto numChannels = (int) input.size();
+        const auto total = (int) input[0].size();
+        CompressorChannels out (input.size(), std::vector<float> ((size_t) total));
+        juce::AudioBuffer<float> buffer (numChannels, block);
+        juce::MidiBuffer midi;
+
+        for (int pos = 0; pos < total; pos += block)
+        {
+            const auto n = std::min (block, total - pos);
+            buffer.setSize (numChannels, n, false, false, true);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                buffer.copyFrom (ch, 0, input[(size_t) ch].data() + pos, n);
+
+            comp.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, out[(size_t) ch].begin() + pos);
+        }
+
+        return out;
+    }
+
+    /** Runs silence long enough for the make-up gain's first half-second ramp to end. */
+    void settle (int numChannels = 2)
+    {
+        run (CompressorChannels ((size_t) numChannels, std::vector<float> ((size_t) (rate * 0.6))));
+    }
+
+    int samples (double seconds) const { return (int) (rate * seconds); }
+
+    CompressorProcessor comp;
+    CompressorPlayHead playHead;
+    double rate = 48000.0;
+    int block = 512;
+};
+
+inline std::vector<float> compressorSine (double frequency, double sampleRate, int numSamples, double amplitude)
+{
+    std::vector<float> s ((size_t) numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        s[(size_t) i] = (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate));
+
+    return s;
+}
+
+inline std::vector<float> compressorNoise (int numSamples, unsigned seed, float amplitude)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
+    std::vector<float> s ((size_t) numSamples);
+
+    for (auto& v : s)
+        v = dist (rng);
+
+    return s;
+}
+
+inline double compressorRms (const std::vector<float>& s, int start, int length)
+{
+    double sum = 0.0;
+
+    for (int i = start; i < start + length; ++i)
+        sum += (double) s[(size_t) i] * s[(size_t) i];
+
+    return std::sqrt (sum / length);
+}
+
+inline double gainToDb (double g) { return 20.0 * std::log10 (g); }
+} // namespace fervor::test
