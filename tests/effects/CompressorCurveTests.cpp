@@ -167,6 +167,34 @@ TEST (CompressorDetector, BothChannelsMeasureAlikeWhenTheFirstBlockIsLoud)
     EXPECT_NEAR (gainToDb (compressorRms (out[1], start, length) / compressorRms (sine, start, length)), expectedDb, 0.2);
 }
 
+TEST (CompressorDetector, GainChangesOf100DecibelsSilenceAndUnknownModesPass)
+{
+    struct ModeCase { int mode; float level; bool silent; };
+
+    // Downward expansion of a -120 dB signal 105 dB under the threshold: exactly silent. An
+    // unknown mode changes nothing, and its envelope is the level itself.
+    for (const auto& c : { ModeCase { Comp::downwardExpansion, 1.0e-6f, true }, ModeCase { 7, 0.3f, false } })
+    {
+        SCOPED_TRACE ("mode " + std::to_string (c.mode));
+        CompressorRig rig;
+        rig.makePlain();
+        rig.set (Comp::thresholdParam, -15.0f);
+        rig.set (Comp::ratioParam, 1.0f);
+        rig.set (Comp::windowParam, 1.0f);
+        rig.comp.compressorMode = c.mode;
+        rig.settle();
+
+        const std::vector<float> in ((size_t) rig.samples (0.1), c.level);
+        const auto out = rig.run ({ in, in });
+
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ (out[0][i], c.silent ? 0.0f : in[i]);
+
+        if (! c.silent)
+            EXPECT_EQ (rig.comp.envelope[0], c.level);
+    }
+}
+
 TEST (CompressorDetector, PeakDetectionReducesByThePeakLevel)
 {
     CompressorRig rig;
