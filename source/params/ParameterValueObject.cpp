@@ -21,6 +21,37 @@ void ParameterValueObject::setValue (float newValue)
     notifyListeners();
 }
 
+//==============================================================================
+void ParameterValueObject::setIcons (ParameterIcon newOffIcon, ParameterIcon newOnIcon)
+{
+    offIcon = std::move (newOffIcon);
+    onIcon = std::move (newOnIcon);
+}
+
+void ParameterValueObject::setIconsOnMessageThread (std::function<ParameterIcon()> offSource,
+                                                    std::function<ParameterIcon()> onSource)
+{
+    auto read = [] (const std::function<ParameterIcon()>& source)
+    {
+        return source != nullptr ? source() : ParameterIcon();
+    };
+
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+    {
+        setIcons (read (offSource), read (onSource));
+        return;
+    }
+
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+
+    // Only a deferred call holds a reference: the object is then owned by reference count.
+    juce::MessageManager::callAsync ([self = Ptr (this), read, off = std::move (offSource), on = std::move (onSource)]
+                                     {
+                                         self->setIcons (read (off), read (on));
+                                     });
+}
+
 void ParameterValueObject::notifyListeners()
 {
     listeners.call ([this] (Listener& l) { l.parameterValueObjectChanged (*this); });

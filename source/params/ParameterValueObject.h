@@ -2,20 +2,33 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <functional>
+
+/** An icon a control may show for a parameter: a path in its own nominal box (the control
+    scales it to its bounds), a fill and a stroke fill. Fill and stroke default to opaque black,
+    like a fresh path drawable; an empty path means "no icon". */
+struct ParameterIcon
+{
+    juce::Path path;
+    juce::FillType fill;
+    juce::FillType strokeFill;
+};
 
 /**
     The value store behind a parameter, shared by the parameter and all its aliases.
 
     It holds the plain value (in real units), three range blocks (pitch, unquantised, beat) of which
     the active range mode picks one, the quantisation settings, the units text, a colour and the
-    shared change-gesture and enabled flags. Aliases hold the same object, so they move, quantise
-    and gesture together.
+    shared change-gesture and enabled flags, and the two icons (off and on) that switches show.
+    Aliases hold the same object, so they move, quantise and gesture together.
 
     Threading: the plain value is an atomic float; it may be written from the message thread, host
     threads and the audio thread, and listeners are called synchronously on the writing thread.
-    Ranges, units and the listener list are configured on the message thread.
+    Ranges, units and the listener list are configured on the message thread; so are the icons,
+    once the object can be seen by a control.
 */
 class ParameterValueObject : public juce::ReferenceCountedObject,
                              public juce::AsyncUpdater
@@ -123,6 +136,22 @@ public:
     void setColour (int argb) noexcept     { colour = argb; }
 
     //==============================================================================
+    /** The icon shown while the value is 0 (and while it is not, when the on icon is empty). */
+    const ParameterIcon& getOffIcon() const noexcept  { return offIcon; }
+
+    /** The icon shown while the value is not 0; empty unless set. */
+    const ParameterIcon& getOnIcon() const noexcept   { return onIcon; }
+
+    void setIcons (ParameterIcon newOffIcon, ParameterIcon newOnIcon = {});
+
+    /** Sets the icons from sources that read the program's look and feel, which belongs to the
+        message thread: they run at once when called there (or with the message manager locked),
+        else from the message queue, which keeps this object alive until then. Without a message
+        manager the icons stay as they are. An empty on-source leaves the on icon empty. */
+    void setIconsOnMessageThread (std::function<ParameterIcon()> offSource,
+                                  std::function<ParameterIcon()> onSource = {});
+
+    //==============================================================================
     /** The shared change-gesture flag. setGesture returns true when it changed the flag (only one
         of several concurrent callers wins) and tells the listeners. */
     bool isInGesture() const noexcept { return gesture.load(); }
@@ -138,6 +167,7 @@ private:
     const RangeBlock& getDefaultBlock() const noexcept;
 
     int colour = -1;
+    ParameterIcon offIcon, onIcon;
     juce::String units;
     int qIndex = 0;
     int pitchScaleMask = 1;
