@@ -11,21 +11,12 @@ constexpr int kOutline = 10002;
 constexpr int kText = 10006;
 constexpr int kControl = 10020;
 
-// The value object's off and on icons, when the parameter side provides them (getOffIcon and
-// getOnIcon, each with a path, a fill and a stroke fill); without them the button shows its name.
-template <typename VO>
-auto readIcon (const VO& vo, bool on, juce::DrawablePath& icon, int) -> decltype (vo.getOffIcon().path, vo.getOnIcon().path, void())
+/** The value object's off icon, or its on icon when on and that one has a path. */
+const ParameterIcon& chooseIcon (const ParameterValueObject& vo, bool on)
 {
-    const auto& off = vo.getOffIcon();
     const auto& onIcon = vo.getOnIcon();
-    const auto& chosen = (on && ! onIcon.path.isEmpty()) ? onIcon : off;
-    icon.setPath (chosen.path);
-    icon.setFill (chosen.fill);
-    icon.setStrokeFill (chosen.strokeFill);
+    return (on && ! onIcon.path.isEmpty()) ? onIcon : vo.getOffIcon();
 }
-
-template <typename VO>
-void readIcon (const VO&, bool, juce::DrawablePath&, long) {}
 
 juce::Colour parameterColour (const MidiParam& p)
 {
@@ -219,8 +210,11 @@ void QM_Button::paint (juce::Graphics& g)
     const auto h = getHeight();
     const bool on = vo->getValue() > 0.0f;
 
+    const auto& chosen = chooseIcon (*vo, on);
     juce::DrawablePath icon;
-    readIcon (*vo, on, icon, 0);
+    icon.setPath (chosen.path);
+    icon.setFill (chosen.fill);
+    icon.setStrokeFill (chosen.strokeFill);
     icon.setStrokeType (juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 
     const bool over = isMouseOverOrDragging (true);
