@@ -119,6 +119,10 @@ void CompressorProcessor::createParameters()
 
     auto* sidechain = addParam (makeSwitch ("Sidechain"));
     sidechain->setButtonHueShift (true);
+    ParameterIcon ownInputIcon, sidechainIcon;
+    ownInputIcon.path = sidechainIcons[0];
+    sidechainIcon.path = sidechainIcons[1];
+    sidechain->getValueObject()->setIcons (ownInputIcon, sidechainIcon);
 
     auto* midSide = addParam (makeParam ("Mid Side Mode", 0.0f, 4.0f, {}, 0.0f));
     midSide->getValueObject()->setIntegerOnly (true);
