@@ -24,9 +24,7 @@ FervorSynthAP::FervorSynthAP()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
-   #if FERVOR_SYNTH_OUTPUT_COMPRESSOR
     outputCompressor.loadDefaultPreset = false;
-   #endif
     analyser.loadDefaultPreset = false;
     filterLfo.loadDefaultPreset = false;
     typeId = 31;
@@ -285,7 +283,6 @@ void FervorSynthAP::makeParameters()
 
 void FervorSynthAP::setUpOutputCompressor()
 {
-   #if FERVOR_SYNTH_OUTPUT_COMPRESSOR
     auto param = [this] (int index) { return outputCompressor.getParam (index); };
 
     param (CompressorProcessor::thresholdParam)->setPlainValue (-15.0f);
@@ -300,7 +297,6 @@ void FervorSynthAP::setUpOutputCompressor()
     param (CompressorProcessor::autoReleaseParam)->setPlainValue (0.0f);
     param (CompressorProcessor::postGainParam)->setPlainValue (0.0f);
     setProcessorEnabled (outputCompressor, true);
-   #endif
 }
 
 bool FervorSynthAP::isBusesLayoutSupported (const BusesLayout& layouts) const

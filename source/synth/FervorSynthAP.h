@@ -2,6 +2,7 @@
 
 #include "core/InternalPlugin.h"
 #include "core/SampleFifo.h"
+#include "effects/CompressorProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "synth/FervSynthVoice.h"
 #include "synth/Fervor_MPEInstrument.h"
@@ -10,14 +11,6 @@
 
 #include <atomic>
 #include <memory>
-
-// The output compressor is the compressor effect's processor; the chain runs it when it is built.
-#if __has_include ("effects/CompressorProcessor.h")
- #include "effects/CompressorProcessor.h"
- #define FERVOR_SYNTH_OUTPUT_COMPRESSOR 1
-#else
- #define FERVOR_SYNTH_OUTPUT_COMPRESSOR 0
-#endif
 
 /**
     The program's instrument: an MPE synthesiser with up to twelve FervSynthVoices (poly) or one
@@ -132,9 +125,7 @@ public:
     std::atomic<float> rmsLeft { 0.0f }, rmsRight { 0.0f }, peakLeft { 0.0f }, peakRight { 0.0f };
     juce::MidiKeyboardState keyboardState;
 
-   #if FERVOR_SYNTH_OUTPUT_COMPRESSOR
     CompressorProcessor outputCompressor;
-   #endif
     FFTProcessor analyser;
     WaveGenProcessor filterLfo;
 

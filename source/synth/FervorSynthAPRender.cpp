@@ -39,9 +39,7 @@ void FervorSynthAP::prepare (double r, int b)
     effectsHost->prepare (r, b);
     filterLfo.prepareToPlay (r, b);
     analyser.prepareToPlay (r, b);
-   #if FERVOR_SYNTH_OUTPUT_COMPRESSOR
     outputCompressor.prepareToPlay (r, b);
-   #endif
 
     if (r > 0.0)
     {
@@ -62,9 +60,7 @@ void FervorSynthAP::setPlayHead (juce::AudioPlayHead* newPlayHead)
 
     filterLfo.setPlayHead (newPlayHead);
     analyser.setPlayHead (newPlayHead);
-   #if FERVOR_SYNTH_OUTPUT_COMPRESSOR
     outputCompressor.setPlayHead (newPlayHead);
-   #endif
 
     for (int n = 0; n < synthesiser->getNumVoices(); ++n)
     {
@@ -94,9 +90,7 @@ void FervorSynthAP::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         highPass[ch].processSamples (buffer.getWritePointer (ch), n);
     }
 
-   #if FERVOR_SYNTH_OUTPUT_COMPRESSOR
     outputCompressor.processBlock (buffer, midi);
-   #endif
     analyser.processBlock (buffer, midi);
 
     filterLfo.renderBlock (n);
