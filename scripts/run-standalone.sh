@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 
-export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime CCACHE_NOHASHDIR=true CCACHE_BASEDIR="$root"
+export CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=true CCACHE_BASEDIR="$root"
 cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release \
       -DFERVOR_BUILD_TESTS=OFF -DFERVOR_BUILD_BENCHMARKS=OFF
 cmake --build "$root/build/release" -j"$(nproc)" --target FervorSynth_Standalone

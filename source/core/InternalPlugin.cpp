@@ -2,30 +2,11 @@
 
 #include "core/InternalPluginThreads.h"
 #include "core/MySharedData.h"
+#include "core/SwitchIcons.h"
 #include "core/SharedConstants.h"
 #include "fxrack/EffectsHost.h"
-#include "gui_kit/StyleSheet.h"
 
 std::atomic_flag InternalPlugin::accountRefreshDone = ATOMIC_FLAG_INIT;
-
-namespace
-{
-constexpr int enabledIconIndex = 0;   // the dial
-constexpr int liveIconIndex = 2;      // the lightning bolt
-
-/** The outline of look-and-feel icon k for a switch's value object (message thread). Only the
-    path is taken: the fill and stroke keep their defaults, and the button colours the icon from
-    the parameter. */
-ParameterIcon lookAndFeelIconOutline (int index)
-{
-    MySharedData::ensureStyleSheet();
-
-    ParameterIcon icon;
-    if (const auto* sheet = StyleSheet::getDefault())
-        icon.path = sheet->getIcon (index).getPath();
-    return icon;
-}
-} // namespace
 
 /** Carries preset steps from the audio thread to the message thread without allocating: the audio
     thread pushes step codes into a small lock-free ring and triggers an update; the message thread
@@ -126,7 +107,7 @@ void InternalPlugin::configureBaseParameters()
     liveParam.getValueObject()->setValue (0.0f);
     liveParam.setMidiMode (MidiParam::toggle);
     liveParam.getValueObject()->setColour ((int) liveColour);
-    liveParam.getValueObject()->setIconsOnMessageThread ([] { return lookAndFeelIconOutline (liveIconIndex); });
+    giveSwitchIcon (*liveParam.getValueObject(), SwitchIcon::live);
     liveParam.addChangeListener (this);
 
     enabledParam.setDisplayName ("Enabled");
@@ -135,7 +116,7 @@ void InternalPlugin::configureBaseParameters()
     enabledParam.setSaveMode (1);
     enabledParam.setDefaultValue (1.0f, true);
     enabledParam.getValueObject()->setColour ((int) juce::Colour (enabledColour).withAlpha ((juce::uint8) 0x80).getARGB());
-    enabledParam.getValueObject()->setIconsOnMessageThread ([] { return lookAndFeelIconOutline (enabledIconIndex); });
+    giveSwitchIcon (*enabledParam.getValueObject(), SwitchIcon::enabled);
     enabledParam.sendChangeMessage();
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/InternalPlugin.h"
 #include "core/MySharedData.h"
-#include "gui_kit/StyleSheet.h"
+#include "core/SwitchIcons.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,21 +10,7 @@ namespace
 {
 constexpr juce::uint32 enabledColour = 0x80ffd700; // gold at half alpha
 constexpr juce::uint32 liveColour = 0xffadd8e6;    // light blue
-constexpr int enabledIconIndex = 0;                 // the dial
-constexpr int liveIconIndex = 2;                    // the lightning bolt
 
-/** The outline of look-and-feel icon k for a switch's value object (message thread). Only the
-    path is taken: the fill and stroke keep their defaults, and the button colours the icon from
-    the parameter. */
-ParameterIcon lookAndFeelIconOutline (int index)
-{
-    MySharedData::ensureStyleSheet();
-
-    ParameterIcon icon;
-    if (const auto* sheet = StyleSheet::getDefault())
-        icon.path = sheet->getIcon (index).getPath();
-    return icon;
-}
 
 bool isPlainNumber (const juce::String& text)
 {
@@ -91,7 +77,7 @@ void PluginEffect::configureOwnParameters()
     enabledParam.setDefaultValue (1.0f, true);
     enabledParam.setMidiMode (MidiParam::toggle);
     enabledParam.getValueObject()->setColour ((int) enabledColour);
-    enabledParam.getValueObject()->setIconsOnMessageThread ([] { return lookAndFeelIconOutline (enabledIconIndex); });
+    giveSwitchIcon (*enabledParam.getValueObject(), SwitchIcon::enabled);
     enabledParam.setEnabled (true);
 
     mixParam.setDisplayName ("Mix");
@@ -104,7 +90,7 @@ void PluginEffect::configureOwnParameters()
     liveParam.getValueObject()->setValue (0.0f);
     liveParam.setMidiMode (MidiParam::toggle);
     liveParam.getValueObject()->setColour ((int) liveColour);
-    liveParam.getValueObject()->setIconsOnMessageThread ([] { return lookAndFeelIconOutline (liveIconIndex); });
+    giveSwitchIcon (*liveParam.getValueObject(), SwitchIcon::live);
 }
 
 void PluginEffect::listenToListParam (MidiParam* param)
