@@ -1,37 +1,10 @@
-// Counts heap allocations made by the compressor's audio road once it is warmed up. The global
-// operator new is replaced for the whole effects test binary; it only counts while the flag is set.
+// Counts heap allocations made by the compressor's audio road once it is warmed up.
 
 #include "CompressorTestRig.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<bool> countAllocations { false };
-std::atomic<int> allocationCount { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (countAllocations.load (std::memory_order_relaxed))
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#include "support/AllocationCounter.h"
 
 namespace
 {
@@ -77,14 +50,14 @@ TEST (CompressorAllocations, ProcessAllocatesNothingAfterWarmUp)
             for (int block = 0; block < 20; ++block)
                 runBlock (block);
 
-            allocationCount = 0;
-            countAllocations = true;
+            {
+                fervor::test::ScopedAllocationCount allocations;
 
-            for (int block = 20; block < 200; ++block)
-                runBlock (block);
+                for (int block = 20; block < 200; ++block)
+                    runBlock (block);
 
-            countAllocations = false;
-            EXPECT_EQ (allocationCount.load(), 0);
+                EXPECT_EQ (allocations.count(), 0);
+            }
         }
     }
 }

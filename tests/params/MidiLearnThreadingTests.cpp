@@ -1,4 +1,5 @@
 #include "ParamTestHelpers.h"
+#include "support/AllocationCounter.h"
 #include "support/TestHelpers.h"
 
 #include "params/MidiParam.h"
@@ -6,45 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <thread>
-
-// Heap allocations are counted while the calling thread has switched counting on, so a test can
-// show that a call allocates nothing.
-namespace
-{
-thread_local bool countAllocations = false;
-std::atomic<int> allocationCount { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (countAllocations)
-        allocationCount.fetch_add (1);
-
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-struct ScopedAllocationCounting
-{
-    ScopedAllocationCounting()  { countAllocations = true; }
-    ~ScopedAllocationCounting() { countAllocations = false; }
-};
-} // namespace
-
-void* operator new (std::size_t size)                                   { return allocate (size); }
-void* operator new[] (std::size_t size)                                 { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept   { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void operator delete (void* p) noexcept                                 { std::free (p); }
-void operator delete[] (void* p) noexcept                               { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept                    { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept                  { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept          { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept        { std::free (p); }
 
 using fervor::test::HostProcessor;
 using fervor::test::HostRecorder;
@@ -52,11 +15,10 @@ using juce::MidiMessage;
 
 TEST (MidiLearnThreading, CountingSeesAnAllocation)
 {
-    ScopedAllocationCounting counting;
-    const auto before = allocationCount.load();
+    fervor::test::ScopedAllocationCount allocations;
     auto* p = new int (3);
     delete p;
-    EXPECT_EQ (allocationCount.load(), before + 1);
+    EXPECT_EQ (allocations.count(), 1);
 }
 
 TEST (MidiLearnThreading, LearningAndMatchingOnAnAudioThreadNeitherAllocateNorRace)
@@ -86,13 +48,12 @@ TEST (MidiLearnThreading, LearningAndMatchingOnAnAudioThreadNeitherAllocateNorRa
     {
         for (int i = 0; i < numBlocks; ++i)
         {
-            const auto before = allocationCount.load();
             {
-                ScopedAllocationCounting counting;
+                fervor::test::ScopedAllocationCount allocations;
                 param->processMidi (blocks[(size_t) i], {}, param->getValue());
                 param->advanceModulation (64);
+                allocationsOnAudioThread += allocations.count();
             }
-            allocationsOnAudioThread += allocationCount.load() - before;
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
 

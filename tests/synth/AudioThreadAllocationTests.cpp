@@ -1,6 +1,5 @@
 // The audio-thread roads of the oscillator, the corrector, the envelope and the automator must not
-// allocate. Allocations are counted on the calling thread only while a flag is set: through the
-// sanitizer's allocation hooks in the sanitizer build, through replaced global new/delete otherwise.
+// allocate (counted on the calling thread).
 
 #include "synth/ADSR_Generator.h"
 #include "synth/WaveGenerator.h"
@@ -9,58 +8,14 @@
 #include "params/MidiParam.h"
 #include "params/ParameterAutomator.h"
 
+#include "support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 #include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-thread_local bool counting = false;
-thread_local int allocations = 0;
-
-void noteAllocation() noexcept
-{
-    if (counting)
-        ++allocations;
-}
-
-struct CountAllocations
-{
-    CountAllocations()  { allocations = 0; counting = true; }
-    ~CountAllocations() { counting = false; }
-    int count() const   { return allocations; }
-};
-} // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, size_t),
-                                                         void (*freeHook) (const volatile void*));
-namespace
-{
-const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (
-    [] (const volatile void*, size_t) { noteAllocation(); },
-    [] (const volatile void*) {});
-}
-#else
-void* operator new (std::size_t size)
-{
-    noteAllocation();
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size)                  { return operator new (size); }
-void operator delete (void* p) noexcept                  { std::free (p); }
-void operator delete[] (void* p) noexcept                { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept     { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept   { std::free (p); }
-#endif
 
 TEST (AudioThreadAllocations, CounterSeesAnAllocation)
 {
-    CountAllocations counter;
+    fervor::test::ScopedAllocationCount counter;
     auto* volatile data = new std::vector<float> (100);
     delete data;
     EXPECT_GE (counter.count(), 1);
@@ -82,7 +37,7 @@ TEST (AudioThreadAllocations, OscillatorRendersAndAdvancesWithoutAllocating)
             g.setToneOffset (5.0f);
             g.setFrequency ((float) (juce::MathConstants<double>::twoPi * 3000.0 / 48000.0));
 
-            CountAllocations counter;
+            fervor::test::ScopedAllocationCount counter;
             for (int blockSize : { 1, 2, 64, 480, 512, 4096 })   // also longer than prepared
             {
                 g.setPhaseOffsetTarget ((float) blockSize * 0.001f);
@@ -104,7 +59,7 @@ TEST (AudioThreadAllocations, FullCorrectionListDoesNotGrow)
     std::vector<float> block (64, 0.0f);
     BlepCorrection taken[16];
 
-    CountAllocations counter;
+    fervor::test::ScopedAllocationCount counter;
     for (int i = 0; i < 100; ++i)
         corrector.addCorrection ({ -0.5f, 0.0f, 1.0f, 0.0f });
     corrector.appendCorrections (taken, 0);
@@ -126,7 +81,7 @@ TEST (AudioThreadAllocations, EnvelopeRunsWithoutAllocating)
     env.getRelease().setPlainValue (5.0f);
     juce::AudioBuffer<float> block (2, 480);
 
-    CountAllocations counter;
+    fervor::test::ScopedAllocationCount counter;
     for (int note = 0; note < 3; ++note)
     {
         env.noteOn (note == 0);
@@ -153,7 +108,7 @@ TEST (AudioThreadAllocations, AutomatorProcessDoesNotAllocate)
     automator.setRunning (true);
     automator.process (480, nullptr);   // the first block may settle the oscillator's rate
 
-    CountAllocations counter;
+    fervor::test::ScopedAllocationCount counter;
     for (int i = 0; i < 200; ++i)
         automator.process (480, &shared->getPlayHead());
     EXPECT_EQ (counter.count(), 0);

@@ -1,37 +1,18 @@
 // The synth's audio callback allocates nothing once warmed up: held and stolen voices, releases,
 // pitch wheel and pressure included (blocks that carry note-ons or note-offs are not counted: the
-// framework's MPE instrument keeps its note list in a growing array). Allocations are counted on the audio (calling) thread
-// through the sanitizer's allocation hooks.
+// framework's MPE instrument keeps its note list in a growing array). Allocations are counted on the
+// audio (calling) thread.
 
 #include "synth/FervorSynthAP.h"
 
 #include "core/MySharedData.h"
-#include "../support/TestHelpers.h"
+#include "support/AllocationCounter.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" void __sanitizer_print_stack_trace();
-extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, size_t),
-                                                         void (*freeHook) (const volatile void*));
-namespace
-{
-thread_local bool countingSynth = false;
-thread_local int synthAllocations = 0;
-
-const int synthHooksInstalled = __sanitizer_install_malloc_and_free_hooks (
-    [] (const volatile void*, size_t) { if (countingSynth) { ++synthAllocations; if (std::getenv ("SYNTH_ALLOC_TRACE")) { countingSynth = false; __sanitizer_print_stack_trace(); countingSynth = true; } } },
-    [] (const volatile void*) {});
-} // namespace
-#endif
-
 TEST (SynthAllocations, RenderingAllocatesNothingAfterWarmUp)
 {
-#if ! defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "allocation counting needs the sanitizer build";
-#else
-    ASSERT_NE (synthHooksInstalled, 0);
-
     auto shared = getSharedData();
     FervorSynthAP synth;
     synth.loadDefaultPreset = false;
@@ -41,6 +22,8 @@ TEST (SynthAllocations, RenderingAllocatesNothingAfterWarmUp)
     fervor::test::pumpFor (50);
 
     juce::AudioBuffer<float> buffer (2, 512);
+
+    int allocations = 0;
 
     auto playPattern = [&] (int round)
     {
@@ -64,18 +47,18 @@ TEST (SynthAllocations, RenderingAllocatesNothingAfterWarmUp)
             const bool noteEvents = b < 14 || b == 20;
 
             const juce::ScopedLock sl (synth.getCallbackLock());
-            countingSynth = round > 0 && ! noteEvents;
+            fervor::test::ScopedAllocationCount count;
             synth.processBlock (buffer, midi);
-            countingSynth = false;
+
+            if (round > 0 && ! noteEvents)
+                allocations += count.count();
         }
     };
 
     // Warm-up: the first notes and releases of every voice.
     playPattern (0);
 
-    synthAllocations = 0;
     playPattern (1);
     playPattern (2);
-    EXPECT_EQ (synthAllocations, 0);
-#endif
+    EXPECT_EQ (allocations, 0);
 }
