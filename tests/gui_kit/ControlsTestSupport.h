@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/BareProcessor.h"
+
 // Helpers shared by the control and view tests: a StyleSheet as the default look and feel,
 // synthetic mouse events, a minimal host processor that records notifications and gestures, and
 // PNG snapshots of rendered components.
@@ -44,11 +46,11 @@ inline juce::ModifierKeys leftButton (int extra = 0)
 }
 
 /** A processor that hosts parameters and records what reaches the host. */
-class RecordingHost : public juce::AudioProcessor,
+class RecordingHost : public BareProcessor,
                       private juce::AudioProcessorListener
 {
 public:
-    RecordingHost() : juce::AudioProcessor (BusesProperties()) { addListener (this); }
+    RecordingHost() : BareProcessor (BusesProperties()) { addListener (this); }
     ~RecordingHost() override { removeListener (this); }
 
     MidiParam& add (const juce::String& name)
@@ -60,23 +62,6 @@ public:
 
     juce::Array<float> values;
     int gestureBegins = 0, gestureEnds = 0;
-
-    const juce::String getName() const override { return "RecordingHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float v) override { values.add (v); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/BareProcessor.h"
+
 #include "params/MidiParam.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,29 +11,10 @@
 namespace fervor::test
 {
 /** The smallest processor that registers parameters with the host side (giving them host indices). */
-struct HostProcessor : juce::AudioProcessor
+struct HostProcessor : BareProcessor
 {
-    HostProcessor() : juce::AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())) {}
-
     /** Registers the parameter (the processor owns it from now on) and returns it. */
     MidiParam* add (MidiParam* p) { addParameter (p); return p; }
-
-    const juce::String getName() const override                    { return "HostProcessor"; }
-    void prepareToPlay (double, int) override                      {}
-    void releaseResources() override                               {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override                   { return 0.0; }
-    bool acceptsMidi() const override                              { return true; }
-    bool producesMidi() const override                             { return false; }
-    juce::AudioProcessorEditor* createEditor() override            { return nullptr; }
-    bool hasEditor() const override                                { return false; }
-    int getNumPrograms() override                                  { return 1; }
-    int getCurrentProgram() override                               { return 0; }
-    void setCurrentProgram (int) override                          {}
-    const juce::String getProgramName (int) override               { return {}; }
-    void changeProgramName (int, const juce::String&) override     {}
-    void getStateInformation (juce::MemoryBlock&) override         {}
-    void setStateInformation (const void*, int) override           {}
 };
 
 /** Records what the host side hears: value changes and gestures, with the time they came. */

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace fervor::test
+{
+/** The smallest processor: it does nothing, but it gives parameters a host side (host indices,
+    host notifications and gestures) for tests that need one. */
+class BareProcessor : public juce::AudioProcessor
+{
+public:
+    explicit BareProcessor (const BusesProperties& buses = BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo()))
+        : juce::AudioProcessor (buses) {}
+
+    const juce::String getName() const override                                 { return "BareProcessor"; }
+    void prepareToPlay (double, int) override                                   {}
+    void releaseResources() override                                            {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override   {}
+    double getTailLengthSeconds() const override                                { return 0.0; }
+    bool acceptsMidi() const override                                           { return true; }
+    bool producesMidi() const override                                          { return false; }
+    juce::AudioProcessorEditor* createEditor() override                         { return nullptr; }
+    bool hasEditor() const override                                             { return false; }
+    int getNumPrograms() override                                               { return 1; }
+    int getCurrentProgram() override                                            { return 0; }
+    void setCurrentProgram (int) override                                       {}
+    const juce::String getProgramName (int) override                            { return {}; }
+    void changeProgramName (int, const juce::String&) override                  {}
+    void getStateInformation (juce::MemoryBlock&) override                      {}
+    void setStateInformation (const void*, int) override                        {}
+};
+} // namespace fervor::test
