@@ -1,10 +1,9 @@
 #include "gui_kit/controls/BasicSelector.h"
 
+#include "gui_kit/StyleSheet.h"
+
 namespace
 {
-constexpr int kAccent = 10005;
-constexpr int kText = 10006;
-constexpr int kControl = 10020;
 constexpr int rowHeight = 17;
 } // namespace
 
@@ -22,7 +21,7 @@ void BasicSelector::paint (juce::Graphics& g)
 
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-    const auto text = findColour (kText);
+    const auto text = findColour (Palette::text);
 
     for (int i = 0; i < n; ++i)
     {
@@ -39,11 +38,11 @@ void BasicSelector::paint (juce::Graphics& g)
             g.drawLine (0.0f, y0, 0.0f, y1, 1.0f);
             g.drawLine (0.0f, y0, w, y0, 1.0f);
             g.drawLine (0.0f, y1, w, y1, 1.0f);
-            textColour = findColour (kAccent);
+            textColour = findColour (Palette::accent);
         }
         else
         {
-            g.setColour (findColour (kControl));
+            g.setColour (findColour (Palette::control));
             g.drawLine (0.0f, y0, 0.0f, y1, 1.0f);
             g.drawLine (0.0f, y0, w - 2.0f, y0, 1.0f);
             g.drawLine (0.0f, y1 - 1.0f, w - 2.0f, y1 - 1.0f, 1.0f);

@@ -1,10 +1,6 @@
 #include "gui_kit/controls/CustomMenuItem.h"
 
-namespace
-{
-constexpr int kOutline = 10002;
-constexpr int kText = 10006;
-} // namespace
+#include "gui_kit/StyleSheet.h"
 
 CustomMenuItem::CustomMenuItem (const juce::DrawablePath& iconToUse, const juce::String& itemText, bool isTicked)
     : juce::PopupMenu::CustomComponent (true), text (itemText), ticked (isTicked)
@@ -30,13 +26,13 @@ void CustomMenuItem::paint (juce::Graphics& g)
 
     if (isMouseOverOrDragging (true) || isItemHighlighted())
     {
-        g.setColour (findColour (kOutline).withAlpha ((juce::uint8) 0x80));
+        g.setColour (findColour (Palette::outline).withAlpha ((juce::uint8) 0x80));
         g.fillRect (2, 2, w - 4, h - 4);
     }
 
     if (ticked)
     {
-        g.setColour (findColour (kOutline).withRotatedHue (0.15f).withAlpha ((juce::uint8) 0x80));
+        g.setColour (findColour (Palette::outline).withRotatedHue (0.15f).withAlpha ((juce::uint8) 0x80));
         g.fillRect (2, 2, w - 4, h - 4);
     }
 
@@ -44,7 +40,7 @@ void CustomMenuItem::paint (juce::Graphics& g)
     {
         const auto side = (float) juce::jmax (h - 12, 0);
         icon.drawWithin (g, { 6.0f, 6.0f, side, side }, juce::RectanglePlacement::centred, 1.0f);
-        g.setColour (findColour (kText));
+        g.setColour (findColour (Palette::text));
         g.drawText (text, h, 0, w - h, h, juce::Justification::left, true);
     }
     else

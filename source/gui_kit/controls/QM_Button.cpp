@@ -7,9 +7,6 @@
 
 namespace
 {
-constexpr int kOutline = 10002;
-constexpr int kText = 10006;
-constexpr int kControl = 10020;
 
 /** The value object's off icon, or its on icon when on and that one has a path. */
 const ParameterIcon& chooseIcon (const ParameterValueObject& vo, bool on)
@@ -69,7 +66,7 @@ void QM_Button::refresh()
     if (param->isLearning())
         setGlow (3.0f, juce::Colour (param->hasMappings() ? 0xffffa500 : 0xff008000));
     else if (param->isAutomationRunning())
-        setGlow (3.0f, findColour (kOutline).interpolatedWith (juce::Colour (0xff0000ff), 0.5f));
+        setGlow (3.0f, findColour (Palette::outline).interpolatedWith (juce::Colour (0xff0000ff), 0.5f));
     else
         setGlow (0.0f, juce::Colour (0xff0000ff));
 
@@ -78,7 +75,7 @@ void QM_Button::refresh()
 
     const auto colour = parameterColour (*param);
     setColour (juce::TextButton::buttonColourId, colour);
-    setColour (kControl, colour);
+    setColour (Palette::control, colour);
 
     if (owner != nullptr)
         setName (param->getName (10));
@@ -181,7 +178,7 @@ juce::Colour QM_Button::getContentColour (bool on, bool iconHasOutline, juce::Co
     else if (iconHasOutline)
         n = iconStroke;
     else
-        n = findColour (kText);
+        n = findColour (Palette::text);
 
     auto c = isLightScheme() ? n.withBrightness (juce::jlimit (0.0f, 0.25f, n.getBrightness()))
                              : n.withBrightness (juce::jlimit (0.75f, 1.0f, n.getBrightness()));
@@ -236,7 +233,7 @@ void QM_Button::paint (juce::Graphics& g)
     }
     else if (w >= 10 && h >= 10)
     {
-        g.setColour (c.withBrightness (findColour (kText).getBrightness()));
+        g.setColour (c.withBrightness (findColour (Palette::text).getBrightness()));
         g.setFont (juce::Font (10.0f));
         g.drawText (param->getName (10), m / 2, m / 2, w - m, h - m, juce::Justification::centred, true);
     }

@@ -4,13 +4,6 @@
 #include "gui_kit/StyleSheet.h"
 #include "gui_kit/controls/CustomMenuItem.h"
 
-namespace
-{
-constexpr int kText = 10006;
-constexpr int kTint = 10021;
-constexpr int kWell = 10034;
-} // namespace
-
 QM_IconComboBox::QM_IconComboBox (const juce::String& name)
 {
     setName (name);
@@ -28,7 +21,7 @@ void QM_IconComboBox::addIcon (const juce::DrawablePath& icon)
     auto stroke = icon.getStrokeType();
     stroke.setStrokeThickness (2.0f);
     copy->setStrokeType (stroke);
-    copy->setStrokeFill (findColour (kTint).withBrightness (0.8f));
+    copy->setStrokeFill (findColour (Palette::tint).withBrightness (0.8f));
     copy->setFill (juce::Colour (0x00000000));
 }
 
@@ -43,7 +36,7 @@ void QM_IconComboBox::setSelectedIndex (int index)
 
 void QM_IconComboBox::colourChanged()
 {
-    const auto colour = findColour (kText).withBrightness (0.8f);
+    const auto colour = findColour (Palette::text).withBrightness (0.8f);
     for (auto* icon : icons)
         icon->setStrokeFill (colour);
     repaint();
@@ -92,7 +85,7 @@ void QM_IconComboBox::paint (juce::Graphics& g)
     if (w < 10 || h < 10)
         return;
 
-    g.setColour (findColour (kWell));
+    g.setColour (findColour (Palette::well));
     g.fillRect (2, 2, w - 4, h - 4);
 
     if (icons.size() > 0 && w > 14 && h > 9 && juce::isPositiveAndBelow (selectedIndex, icons.size()))
@@ -100,7 +93,7 @@ void QM_IconComboBox::paint (juce::Graphics& g)
         icons[selectedIndex]->drawWithin (g, { 10.0f, 6.0f, (float) juce::jmax (w - 20, 0), (float) juce::jmax (h - 12, 0) },
                                           juce::RectanglePlacement::stretchToFit, 1.0f);
         g.setGradientFill (juce::ColourGradient (juce::Colour (0x00000000), (float) (w / 2), (float) (h / 2),
-                                                 findColour (kWell), (float) w, (float) (h / 2), true));
+                                                 findColour (Palette::well), (float) w, (float) (h / 2), true));
         g.fillRect (2, 2, w - 4, h - 4);
         drawInsetBox (g, *this);
         drawGlassOverlay (g, *this);

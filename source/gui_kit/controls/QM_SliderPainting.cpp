@@ -10,10 +10,6 @@
 
 namespace
 {
-constexpr int kBackground = 10000;
-constexpr int kPanel = 10001;
-constexpr int kControl = 10020;
-constexpr int kWell = 10034;
 
 juce::Colour mulBrightness (juce::Colour c, float k)
 {
@@ -45,7 +41,7 @@ void QM_Slider::paint (juce::Graphics& g)
     const bool enabled = isEnabled();
     const bool hover = (isMouseOverOrDragging (true)) && enabled;
 
-    const auto base = findColour (kControl);
+    const auto base = findColour (Palette::control);
     const auto e = juce::jlimit (0.65f, 0.85f, base.getBrightness() * 0.2f + 0.65f);
 
     auto* vo = param != nullptr ? param->getValueObject() : nullptr;
@@ -80,7 +76,7 @@ void QM_Slider::paint (juce::Graphics& g)
 
     if (vo == nullptr)
     {
-        g.setColour (findColour (kWell).withAlpha ((juce::uint8) 128));
+        g.setColour (findColour (Palette::well).withAlpha ((juce::uint8) 128));
         g.fillRect (2, 2, w - 4, h - 4);
         return;
     }
@@ -111,7 +107,7 @@ void QM_Slider::paintHorizontalBar (juce::Graphics& g)
     const auto b = param->getValue();
     const auto c = param->getNormalisedValue();
 
-    g.fillAll (findColour (kWell));
+    g.fillAll (findColour (Palette::well));
 
     const auto m = juce::jlimit (0.01f, 1.0f, b);
     juce::ColourGradient grad (mulBrightness (midColour, 0.9f), w / 2.0f, (float) (int) ((1.0f - m) * (h - 4.0f)),
@@ -149,7 +145,7 @@ void QM_Slider::paintVerticalBar (juce::Graphics& g)
     const auto b = param->getValue();
     const auto c = param->getNormalisedValue();
 
-    g.fillAll (findColour (kWell));
+    g.fillAll (findColour (Palette::well));
 
     const auto m = juce::jlimit (0.01f, 1.0f, b);
     juce::ColourGradient grad (mulBrightness (midColour, 0.9f), w / 2.0f, (float) (int) ((h - 4.0f) * (1.0f - m)),
@@ -217,7 +213,7 @@ void QM_Slider::paintKnob (juce::Graphics& g)
     if (large)
     {
         // Track
-        const auto A = findColour (kWell).withAlpha ((juce::uint8) 178);
+        const auto A = findColour (Palette::well).withAlpha ((juce::uint8) 178);
         const auto B = A.interpolatedWith (lightColour, 0.1f + 0.6f * c);
         juce::ColourGradient track (B, cx, cy, A, cx + 0.75f * r, cy + 0.75f * r, true);
         track.addColour (0.5, B);
@@ -321,10 +317,10 @@ void QM_Slider::paintClassic (juce::Graphics& g)
     const auto h = getHeight();
     const auto v = param->getNormalisedValue();
     const bool inverted = param->isOrientationInverted();
-    const auto well = findColour (kWell);
-    const auto background = findColour (kBackground);
-    const auto panel = findColour (kPanel);
-    const auto control = findColour (kControl);
+    const auto well = findColour (Palette::well);
+    const auto background = findColour (Palette::background);
+    const auto panel = findColour (Palette::panel);
+    const auto control = findColour (Palette::control);
 
     if (h < w)
     {

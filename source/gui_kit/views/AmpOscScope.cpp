@@ -6,9 +6,6 @@
 
 namespace
 {
-constexpr int kBackground = 10000;
-constexpr int kText = 10006;
-constexpr int kWell = 10034;
 constexpr int bufferLength = 300;
 } // namespace
 
@@ -44,7 +41,7 @@ void AmpOscScope::timerCallback()
 
 void AmpOscScope::paint (juce::Graphics& g)
 {
-    g.fillAll (findColour (kWell));
+    g.fillAll (findColour (Palette::well));
 
     juce::Path path;
     float peak = 0.0f;
@@ -84,8 +81,8 @@ void AmpOscScope::paint (juce::Graphics& g)
 
     const auto B = 0.5f * peak + 0.5f;
     const auto S = 0.9f * peak + 0.1f;
-    const auto ca = findColour (kText).withRotatedHue (0.35f * peak).withBrightness (B).withSaturation (S);
-    const auto background = findColour (kBackground);
+    const auto ca = findColour (Palette::text).withRotatedHue (0.35f * peak).withBrightness (B).withSaturation (S);
+    const auto background = findColour (Palette::background);
     const auto cb = background.withBrightness (juce::jmin (B * background.getBrightness(), 1.0f)).withSaturation (S);
 
     imageGraphics->setGradientFill (juce::ColourGradient (ca, (float) (image.getWidth() / 2), (float) (image.getHeight() / 2),

@@ -1,5 +1,6 @@
 #include "gui_kit/views/BrickWallChart.h"
 
+#include "gui_kit/StyleSheet.h"
 #include "core/MySharedData.h"
 #include "effects/AutoFilterProcessor.h"
 #include "gui_kit/controls/IconLookup.h"
@@ -7,11 +8,6 @@
 #include "params/MidiParam.h"
 
 #include <cmath>
-
-namespace
-{
-constexpr int kPanel = 10001;
-} // namespace
 
 BrickWallChart::BrickWallChart (AutoFilterProcessor& stage)
     : processor (stage), sharedData (getSharedData())
@@ -142,7 +138,7 @@ void BrickWallChart::paint (juce::Graphics& g)
     const auto y1 = (int) uy;
     if (y1 > 2)
     {
-        g.setColour (findColour (kPanel).withAlpha ((juce::uint8) 178));
+        g.setColour (findColour (Palette::panel).withAlpha ((juce::uint8) 178));
         g.drawLine (4.0f, (float) y1, (float) w - 8.0f, (float) y1, 1.0f);
     }
 

@@ -9,11 +9,6 @@
 
 #include <cmath>
 
-namespace
-{
-constexpr int kWell = 10034;
-} // namespace
-
 CircleScope::CircleScope (SampleFifo* scopeFifo)
     : fifo (scopeFifo), sharedData (getSharedData()), image (juce::Image::ARGB, 600, 600, true)
 {
@@ -124,7 +119,7 @@ void CircleScope::paint (juce::Graphics& g)
     }
 
     renderFrame();
-    g.fillAll (findColour (kWell));
+    g.fillAll (findColour (Palette::well));
     g.drawImage (image, juce::Rectangle<float> (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f));
 
     if (xParam != nullptr && yParam != nullptr)

@@ -1,5 +1,6 @@
 #include "gui_kit/views/DynamicsCurveGraph.h"
 
+#include "gui_kit/StyleSheet.h"
 #include "effects/CompressorProcessor.h"
 #include "gui_kit/views/MeterMath.h"
 #include "params/MidiParam.h"
@@ -8,10 +9,6 @@
 
 namespace
 {
-constexpr int kAccent = 10005;
-constexpr int kText = 10006;
-constexpr int kControl = 10020;
-constexpr int kWell = 10034;
 
 constexpr int thresholdIndex = 1;
 constexpr int ratioIndex = 2;
@@ -37,7 +34,7 @@ DynamicsCurveGraph::DynamicsCurveGraph (CompressorProcessor& compressor)
     : processor (compressor), image (juce::Image::ARGB, 400, 400, true)
 {
     imageGraphics = std::make_unique<juce::Graphics> (image);
-    imageGraphics->fillAll (findColour (kWell));
+    imageGraphics->fillAll (findColour (Palette::well));
     setOpaque (true);
     // The crosshair needs no image (JUCE's Linux dragging-hand cursor decodes a GIF out of bounds).
     setMouseCursor (juce::MouseCursor::CrosshairCursor);
@@ -134,7 +131,7 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
 
     // Shaded area beyond the curve
     const auto mode = processor.compressorMode.load();
-    const auto c = findColour (kControl);
+    const auto c = findColour (Palette::control);
     const auto m = (float) (juce::jmin (getWidth() / 2, getHeight() / 2) / 4);
     const auto M = (float) (juce::jmax (getWidth() / 2, getHeight() / 2) / 4);
     juce::ColourGradient shade (c.withAlpha ((juce::uint8) 0), (float) (getWidth() / 2) - m, (float) (getHeight() / 2) - M,
@@ -154,7 +151,7 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
     const auto outLevel = 0.5f * (processor.outputLevel[0].load() + processor.outputLevel[1].load());
     const auto x = (float) image.getWidth() * juce::jlimit (-1.0f, 2.0f, relativeToThreshold (inLevel, thr));
     const auto y = (float) image.getHeight() * (1.0f - juce::jlimit (-1.0f, 2.0f, relativeToThreshold (outLevel, thr)));
-    const auto accent = findColour (kAccent);
+    const auto accent = findColour (Palette::accent);
     const auto dot = accent.withRotatedHue ((x + y) / 300.0f);
     imageGraphics->setColour (dot.withAlpha ((juce::uint8) 128));
     imageGraphics->fillEllipse (x - 3.5f, y - 3.5f, 7.0f, 7.0f);
@@ -170,7 +167,7 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
 
     // Scale
     g.setFont (9.0f);
-    g.setColour (findColour (kText).withAlpha ((juce::uint8) 128));
+    g.setColour (findColour (Palette::text).withAlpha ((juce::uint8) 128));
     g.drawText ("0", 5, 5, 10, 10, juce::Justification::left, false);
     g.drawText ("-60 dB", 5, getHeight() - 15, 30, 10, juce::Justification::left, false);
     g.drawText ("0", getWidth() - 12, getHeight() - 15, 10, 10, juce::Justification::left, false);

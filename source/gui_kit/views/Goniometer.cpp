@@ -10,14 +10,6 @@
 
 #include <cmath>
 
-namespace
-{
-constexpr int kAccent = 10005;
-constexpr int kText = 10006;
-constexpr int kControl = 10020;
-constexpr int kWell = 10034;
-} // namespace
-
 Goniometer::Goniometer (SampleFifo& left, SampleFifo& right)
     : leftFifo (left), rightFifo (right), sharedData (getSharedData()),
       image (juce::Image::ARGB, 400, 400, true)
@@ -73,7 +65,7 @@ int Goniometer::renderFrame()
 
     const int W = image.getWidth();
     const int H = image.getHeight();
-    const auto text = findColour (kText);
+    const auto text = findColour (Palette::text);
     juce::Path path;
 
     for (int i = 0; i < n; ++i)
@@ -116,18 +108,18 @@ int Goniometer::renderFrame()
 
 void Goniometer::paint (juce::Graphics& g)
 {
-    g.fillAll (findColour (kWell));
+    g.fillAll (findColour (Palette::well));
     g.drawImageAt (image, 0, 0);
 
     if (xParam != nullptr)
     {
         const auto x = (float) getWidth() * xParam->getNormalisedValue();
         const auto y = (float) getHeight() - (float) getHeight() * (yParam != nullptr ? yParam->getNormalisedValue() : 0.0f);
-        g.setColour (findColour (kAccent));
+        g.setColour (findColour (Palette::accent));
         g.drawEllipse (x - 5.0f, y - 5.0f, 10.0f, 10.0f, 1.2f);
     }
 
-    g.setColour (findColour (kControl));
+    g.setColour (findColour (Palette::control));
     g.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), "Italic", 12.0f));
     g.drawText ("stereo", 7, 7, getWidth(), 12, juce::Justification::centredLeft, true);
 

@@ -1,5 +1,6 @@
 #include "gui_kit/views/HistoryGraph.h"
 
+#include "gui_kit/StyleSheet.h"
 #include "effects/CompressorProcessor.h"
 #include "gui_kit/controls/IconLookup.h"
 #include "params/MidiParam.h"
@@ -8,11 +9,6 @@
 
 namespace
 {
-constexpr int kAccent = 10005;
-constexpr int kText = 10006;
-constexpr int kControl = 10020;
-constexpr int kBackground = 10000;
-constexpr int kWell = 10034;
 constexpr int thresholdIndex = 1;
 
 float valueAt (const juce::Array<float>& ring, int k)
@@ -80,7 +76,7 @@ HistoryGraph::HistoryGraph (CompressorProcessor& compressor)
     : processor (compressor), image (juce::Image::ARGB, 400, 400, true), zoomButton (compressor)
 {
     imageGraphics = std::make_unique<juce::Graphics> (image);
-    imageGraphics->fillAll (findColour (kBackground));
+    imageGraphics->fillAll (findColour (Palette::background));
     inputHistory.insertMultiple (0, 0.0f, historyLength);
     outputHistory.insertMultiple (0, 0.0f, historyLength);
     gainHistory.insertMultiple (0, 0.0f, historyLength);
@@ -158,8 +154,8 @@ int HistoryGraph::renderNewValues()
     const auto thr = threshold != nullptr ? threshold->getPlainValue() : 0.0f;
     const auto inBounds = inPath.getBounds();
     const auto N = (inBounds.getBottom() - (thr + 100.0f) / 120.0f * inBounds.getHeight()) / compH;
-    const auto control = findColour (kControl);
-    const auto D = findColour (kWell).interpolatedWith (juce::Colour (0xff000000), 0.5f);
+    const auto control = findColour (Palette::control);
+    const auto D = findColour (Palette::well).interpolatedWith (juce::Colour (0xff000000), 0.5f);
     juce::ColourGradient G (D, 0.0f, 0.0f, control, 0.0f, compH, false);
     const auto stop = [] (float p) { return (double) juce::jlimit (0.0f, 1.0f, p); };
     G.addColour (stop (N - 0.05f), D.interpolatedWith (control, juce::jlimit (0.0f, 1.0f, N - 0.2f)));
@@ -173,7 +169,7 @@ int HistoryGraph::renderNewValues()
     imageGraphics->fillRect (getWidth() - strip, 0, strip, getHeight());
 
     const auto fH = (float) H;
-    const auto T = findColour (kText).withRotatedHue (0.066f);
+    const auto T = findColour (Palette::text).withRotatedHue (0.066f);
 
     // Input area and line
     auto inFill = control.withMultipliedBrightness (0.6f).withRotatedHue (-0.07f);
@@ -200,7 +196,7 @@ int HistoryGraph::renderNewValues()
     imageGraphics->setColour (T.withBrightness (0.8f));
     imageGraphics->strokePath (outPath, thin);
 
-    imageGraphics->setColour (findColour (kAccent));
+    imageGraphics->setColour (findColour (Palette::accent));
     imageGraphics->strokePath (gainPath, thin);
     return n;
 }
@@ -216,7 +212,7 @@ void HistoryGraph::paint (juce::Graphics& g)
         const auto k = ((mx - getWidth() + writeIndex + historyLength) % historyLength + historyLength) % historyLength;
         const auto h = (float) getHeight();
 
-        g.setColour (findColour (kText));
+        g.setColour (findColour (Palette::text));
         for (auto v : { valueAt (inputHistory, k), valueAt (outputHistory, k) })
         {
             const auto y = (int) ((0.8333f - 0.5f * juce::jlimit (0.0f, 1.0f, (v + 100.0f) / 100.0f)) * h);
@@ -224,7 +220,7 @@ void HistoryGraph::paint (juce::Graphics& g)
             g.drawText (juce::String (v, 1), mx + 3, y, 40, 20, juce::Justification::centredLeft, true);
         }
 
-        g.setColour (findColour (kAccent));
+        g.setColour (findColour (Palette::accent));
         const auto gv = valueAt (gainHistory, k);
         const auto y = (int) ((0.5f - 0.5f * juce::jlimit (0.0f, 1.0f, (gv + 60.0f) / 60.0f)) * h + 4.0f);
         g.fillEllipse ((float) mx - 2.0f, (float) y - 2.0f, 4.0f, 4.0f);

@@ -1,12 +1,11 @@
 #include "gui_kit/views/ImageBox.h"
 
+#include "gui_kit/StyleSheet.h"
 #include "core/MySharedData.h"
 #include "core/SharedConstants.h"
 
 namespace
 {
-constexpr int kPanel = 10001;
-constexpr int kText = 10006;
 
 bool hasImageExtension (const juce::String& path)
 {
@@ -115,7 +114,7 @@ juce::String ImageBox::busyDots (juce::int64 milliseconds)
 
 void ImageBox::paint (juce::Graphics& g)
 {
-    g.fillAll (findColour (kPanel));
+    g.fillAll (findColour (Palette::panel));
     const auto bounds = getLocalBounds().toFloat();
 
     if (scaledImage.isValid())
@@ -135,7 +134,7 @@ void ImageBox::paint (juce::Graphics& g)
     {
         const auto ms = juce::Time::currentTimeMillis();
         const auto n = (int) ((ms % 1000) / 334);
-        const auto text = findColour (kText);
+        const auto text = findColour (Palette::text);
         g.setColour (text.withBrightness (juce::jmin (1.0f, text.getBrightness() * (0.7f + (float) n * 0.2f / 3.0f))));
         g.setFont (20.0f);
         g.drawText (busyDots (ms), 0, 0, getWidth(), 2 * getHeight() / 3, juce::Justification::centred, true);
@@ -146,7 +145,7 @@ void ImageBox::paint (juce::Graphics& g)
 
     if (drawShade)
     {
-        const auto c = findColour (kText).withRotatedHue (0.5f).withBrightness (0.1f);
+        const auto c = findColour (Palette::text).withRotatedHue (0.5f).withBrightness (0.1f);
         g.setGradientFill (juce::ColourGradient (c.withAlpha ((juce::uint8) 0x40), (float) getWidth() / 2.0f, (float) getHeight() / 2.0f,
                                                  c, 7.0f * (float) getWidth() / 8.0f, 7.0f * (float) getHeight() / 8.0f, true));
         g.fillAll();
