@@ -319,9 +319,10 @@ void FervSynthVoice::resetOscillators()
         osc.setFrequencyRampTarget (1.0f);
         osc.jumpToTargets();
         osc.clear();
-    }
 
-    // The gain memory of each oscillator restarts at 0 through clear(); the output fades in.
+        // A voice that still sounds (a stolen one) fades its old note out under the new one.
+        osc.restartFromSilence (isActive());
+    }
 }
 
 void FervSynthVoice::clearModulations()

@@ -106,7 +106,8 @@ public:
     //==============================================================================
     /** Glide towards the voice's new note from the pitch it sounds now. */
     void startGlideFrom (float note);
-    /** Restarts the oscillators at their phase offsets; the next block fades in. */
+    /** Restarts the oscillators at their phase offsets: the new note fades in, and on a voice that
+        still sounds (a stolen one) the old note fades out under it. */
     void resetOscillators();
     /** Every parameter's modulation ends at once, with depth 0. */
     void clearModulations();

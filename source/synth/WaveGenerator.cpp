@@ -101,6 +101,7 @@ void WaveGenerator::setSampleRate (double newSampleRate) noexcept
     phaseOffset.setCurrentAndTargetValue (phaseOffsetTarget.load (std::memory_order_relaxed));
     frequencyRamp.reset ((int) std::floor (newSampleRate * 0.1));
     frequencyRamp.setCurrentAndTargetValue (frequencyTarget.load (std::memory_order_relaxed));
+    restartFadeLength = juce::jmax (1, juce::roundToInt (newSampleRate * restartFadeSeconds));
 
     outputFilter.setCoefficients (makeHighPass (newSampleRate, 5.0, 1.0 / 2.0));
 }
@@ -172,6 +173,17 @@ void WaveGenerator::jumpToTargets() noexcept
     phaseOffset.setCurrentAndTargetValue (phaseOffsetTarget.load (std::memory_order_relaxed));
     frequencyRamp.setCurrentAndTargetValue (frequencyTarget.load (std::memory_order_relaxed));
     currentIncrement = increment * frequencyRamp.getCurrentValue();
+}
+
+void WaveGenerator::restartFromSilence (bool fadeOutLastOutput) noexcept
+{
+    lastGain[0] = lastGain[1] = 0.0f;
+    fadeInRemaining = restartFadeLength;
+
+    for (int c = 0; c < 2; ++c)
+        restartTail[c] = fadeOutLastOutput ? lastOutput[c] : 0.0f;
+
+    tailRemaining = fadeOutLastOutput ? restartFadeLength : 0;
 }
 
 //==============================================================================
@@ -348,23 +360,43 @@ void WaveGenerator::pushDisplayPoints (const float* samples, int n) noexcept
 
 void WaveGenerator::render (juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept
 {
-    if (numSamples <= 0 || currentIncrement > pi || increment == 0.0f)
+    jassert (startSample >= 0 && startSample + numSamples <= out.getNumSamples());
+    numSamples = juce::jmin (numSamples, out.getNumSamples() - startSample);
+    if (numSamples <= 0 || startSample < 0)
+        return;
+
+    lastOutput[0] = lastOutput[1] = 0.0f;
+    renderWave (out, numSamples, startSample);
+    addRestartTail (out, numSamples, startSample);
+}
+
+void WaveGenerator::renderWave (juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept
+{
+    if (currentIncrement > pi || increment == 0.0f)
         return;
 
     const float vol = volume.load (std::memory_order_relaxed);
     if (vol == 0.0f && lastGain[0] == 0.0f && lastGain[1] == 0.0f)
         return;
 
-    jassert (startSample >= 0 && startSample + numSamples <= out.getNumSamples());
-    numSamples = juce::jmin (numSamples, out.getNumSamples() - startSample);
-    if (numSamples <= 0)
-        return;
-
     const float p = juce::jlimit (0.01f, 0.99f, pan.load (std::memory_order_relaxed));
     pan.store (p, std::memory_order_relaxed);
-    const float gain1 = decibelsToGain (3.0f - 3.0f / p) * vol;
-    const float gain0 = decibelsToGain (3.0f - 3.0f / (1.0f - p)) * vol;
+    float gain1 = decibelsToGain (3.0f - 3.0f / p) * vol;
+    float gain0 = decibelsToGain (3.0f - 3.0f / (1.0f - p)) * vol;
     const float sign1 = stereo.load (std::memory_order_relaxed) ? -1.0f : 1.0f;
+
+    // After a restart the gain takes at least the fade length to arrive, even over short blocks.
+    if (fadeInRemaining > numSamples)
+    {
+        const float share = (float) numSamples / (float) fadeInRemaining;
+        gain0 = lastGain[0] + (gain0 - lastGain[0]) * share;
+        gain1 = lastGain[1] + (gain1 - lastGain[1]) * share;
+        fadeInRemaining -= numSamples;
+    }
+    else
+    {
+        fadeInRemaining = 0;
+    }
 
     if (mode.load (std::memory_order_relaxed) == bandLimited)
         corrector.setScale (currentIncrement / pi * overtoneDepth.load (std::memory_order_relaxed));
@@ -382,6 +414,27 @@ void WaveGenerator::render (juce::AudioBuffer<float>& out, int numSamples, int s
 
     lastGain[0] = gain0;
     lastGain[1] = gain1;
+}
+
+void WaveGenerator::addRestartTail (juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept
+{
+    if (tailRemaining <= 0)
+        return;
+
+    const int m = juce::jmin (numSamples, tailRemaining);
+    const float length = (float) restartFadeLength;
+
+    for (int c = 0; c < juce::jmin (2, out.getNumChannels()); ++c)
+    {
+        auto* d = out.getWritePointer (c, startSample);
+        for (int k = 0; k < m; ++k)
+            d[k] += restartTail[c] * (float) (tailRemaining - k - 1) / length;
+
+        if (m == numSamples)
+            lastOutput[c] += restartTail[c] * (float) (tailRemaining - m) / length;
+    }
+
+    tailRemaining -= m;
 }
 
 void WaveGenerator::renderChunk (juce::AudioBuffer<float>& out, int offset, int n,
@@ -410,6 +463,11 @@ void WaveGenerator::renderChunk (juce::AudioBuffer<float>& out, int offset, int 
         out.addFromWithRamp (1, offset, samples, n, startGain1, endGain1);
     if (channels > 0)
         out.addFromWithRamp (0, offset, samples, n, startGain0, endGain0);
+
+    // The gain of the ramp's last sample, as the ramp above steps towards its end gain.
+    const auto lastOf = [n] (float from, float to) { return from + (to - from) / (float) n * (float) (n - 1); };
+    lastOutput[0] = samples[n - 1] * lastOf (startGain0, endGain0);
+    lastOutput[1] = samples[n - 1] * lastOf (startGain1, endGain1);
 }
 
 void WaveGenerator::advance (int n) noexcept

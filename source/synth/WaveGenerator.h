@@ -113,6 +113,13 @@ public:
     /** Lands both glides on their targets at once (audio thread; for owners starting a note). */
     void jumpToTargets() noexcept;
 
+    /** For a restart of the phase (a new note on a sounding voice): the gain fades in from 0 over at
+        least restartFadeSeconds, however short the next blocks are, and with fadeOutLastOutput the
+        last sample already added (the old note) falls linearly to 0 over the same time, so the
+        restart does not jump. Audio thread. */
+    void restartFromSilence (bool fadeOutLastOutput) noexcept;
+    static constexpr double restartFadeSeconds = 0.003;
+
     //==============================================================================
     float getPhase() const noexcept { return phase; }
     void setPhase (float newPhase) noexcept { phase = newPhase; }
@@ -147,6 +154,8 @@ private:
     void renderChunk (juce::AudioBuffer<float>& out, int offset, int numSamples,
                       float startGain0, float endGain0, float startGain1, float endGain1) noexcept;
     void pushDisplayPoints (const float* samples, int numSamples) noexcept;
+    void renderWave (juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept;
+    void addRestartTail (juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept;
     void pickUpTargets() noexcept;
     static juce::IIRCoefficients makeHighPass (double sampleRate, double frequency, double kOverQ) noexcept;
 
@@ -168,6 +177,11 @@ private:
     std::atomic<float> volume { 1.0f };
     std::atomic<float> pan { 0.5f };
     float lastGain[2] = { 0.0f, 0.0f };
+    float lastOutput[2] = { 0.0f, 0.0f };     // what the last render added at its last sample
+    float restartTail[2] = { 0.0f, 0.0f };    // the old note's last sample, fading out
+    int restartFadeLength = 132;
+    int tailRemaining = 0;
+    int fadeInRemaining = 0;
     std::atomic<float> warp { 0.0f };
     double sampleRate = 44100.0;
     std::vector<float> workBuffer;
