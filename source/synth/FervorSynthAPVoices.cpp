@@ -165,6 +165,7 @@ void FervorSynthAP::applyZoneLayout (int masterPitchbendRange)
 {
     juce::MPEZoneLayout layout;
     layout.setLowerZone (15, 48, juce::jlimit (0, 96, masterPitchbendRange));
+    instrument->releaseAllNotes();
     synthesiser->setZoneLayout (layout);
 }
 

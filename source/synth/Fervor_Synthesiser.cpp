@@ -25,6 +25,28 @@ Fervor_Synthesiser::Fervor_Synthesiser (FervorSynthAP& owner, Fervor_MPEInstrume
     : juce::MPESynthesiser (instrumentToUse), processor (owner), mpeInstrument (instrumentToUse)
 {
     setMinimumRenderingSubdivisionSize (FervorSynthAP::minimumSubBlock, false);
+
+    // The instrument keeps its notes to itself and tells the synthesiser directly.
+    mpeInstrument.setNoteListener (this);
+}
+
+Fervor_Synthesiser::~Fervor_Synthesiser()
+{
+    mpeInstrument.setNoteListener (nullptr);
+}
+
+void Fervor_Synthesiser::turnOffAllVoices (bool allowTailOff)
+{
+    juce::MPESynthesiser::turnOffAllVoices (allowTailOff);
+    mpeInstrument.releaseAllNotes();
+}
+
+void Fervor_Synthesiser::setCurrentPlaybackSampleRate (double newRate)
+{
+    if (getSampleRate() != newRate)
+        mpeInstrument.releaseAllNotes();
+
+    juce::MPESynthesiser::setCurrentPlaybackSampleRate (newRate);
 }
 
 FervSynthVoice* Fervor_Synthesiser::getSynthVoice (int index) const

@@ -14,7 +14,12 @@ class Fervor_Synthesiser : public juce::MPESynthesiser
 {
 public:
     Fervor_Synthesiser (FervorSynthAP& owner, Fervor_MPEInstrument& instrument);
-    ~Fervor_Synthesiser() override = default;
+    ~Fervor_Synthesiser() override;
+
+    /** Stops every voice and releases the instrument's notes. */
+    void turnOffAllVoices (bool allowTailOff) override;
+    /** A new rate releases the instrument's notes, as the framework does with its own. */
+    void setCurrentPlaybackSampleRate (double newRate) override;
 
     FervSynthVoice* getSynthVoice (int index) const;
     juce::CriticalSection& getVoicesLock() noexcept { return voicesLock; }

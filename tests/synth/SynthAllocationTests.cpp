@@ -1,7 +1,6 @@
-// The synth's audio callback allocates nothing once warmed up: held and stolen voices, releases,
-// pitch wheel and pressure included (blocks that carry note-ons or note-offs are not counted: the
-// framework's MPE instrument keeps its note list in a growing array). Allocations are counted on the
-// audio (calling) thread.
+// The synth's audio callback allocates nothing once warmed up: note-ons and note-offs, held and
+// stolen voices, releases, pitch wheel, pressure and MPE member-channel expression included.
+// Allocations are counted on the audio (calling) thread.
 
 #include "synth/FervorSynthAP.h"
 
@@ -11,8 +10,21 @@
 
 #include <gtest/gtest.h>
 
-TEST (SynthAllocations, RenderingAllocatesNothingAfterWarmUp)
+namespace
 {
+struct AllocationCase
+{
+    const char* name;
+    bool mpe;
+};
+
+class SynthAllocations : public ::testing::TestWithParam<AllocationCase> {};
+} // namespace
+
+TEST_P (SynthAllocations, RenderingAllocatesNothingAfterWarmUp)
+{
+    const auto mpe = GetParam().mpe;
+
     auto shared = getSharedData();
     FervorSynthAP synth;
     synth.loadDefaultPreset = false;
@@ -20,8 +32,14 @@ TEST (SynthAllocations, RenderingAllocatesNothingAfterWarmUp)
     synth.prepareToPlay (48000.0, 512);
     fervor::test::pumpUntil ([&] { return ! synth.isBusy(); }, 5000);
     fervor::test::pumpFor (50);
+    synth.setMpeEnabled (mpe);
 
     juce::AudioBuffer<float> buffer (2, 512);
+
+    // In MPE mode every note has a member channel of its own (2..15), so 13 held notes take the
+    // twelve voices and steal one; in legacy mode all notes share channel 1.
+    auto channelOf = [mpe] (int n) { return mpe ? 2 + n : 1; };
+    constexpr int numNotes = 14;
 
     int allocations = 0;
 
@@ -32,25 +50,32 @@ TEST (SynthAllocations, RenderingAllocatesNothingAfterWarmUp)
             juce::MidiBuffer midi;
             midi.ensureSize (4096);
 
-            if (b < 14)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 40 + b + round, (juce::uint8) 90), 7 * b);
+            if (b < numNotes)
+                midi.addEvent (juce::MidiMessage::noteOn (channelOf (b), 40 + b + round, (juce::uint8) 90), 7 * b);
             if (b == 15)
                 midi.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 100);
             if (b == 16)
                 midi.addEvent (juce::MidiMessage::channelPressureChange (1, 80), 30);
+            if (b == 17)
+                for (int n = 0; n < numNotes; ++n)
+                {
+                    midi.addEvent (juce::MidiMessage::pitchWheel (channelOf (n), 9000 + 100 * n), n);
+                    midi.addEvent (juce::MidiMessage::channelPressureChange (channelOf (n), 40 + n), n);
+                    midi.addEvent (juce::MidiMessage::controllerEvent (channelOf (n), 74, 30 + n), n);
+                }
+            if (b == 18)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0); // sustain down
             if (b == 20)
-                for (int n = 0; n < 14; ++n)
-                    midi.addEvent (juce::MidiMessage::noteOff (1, 40 + n + round), n);
-
-            // Note-on and note-off blocks are left out: the framework's MPE note list grows and
-            // shrinks with the held notes.
-            const bool noteEvents = b < 14 || b == 20;
+                for (int n = 0; n < numNotes; ++n)
+                    midi.addEvent (juce::MidiMessage::noteOff (channelOf (n), 40 + n + round), n);
+            if (b == 22)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 0); // sustain up releases
 
             const juce::ScopedLock sl (synth.getCallbackLock());
             fervor::test::ScopedAllocationCount count;
             synth.processBlock (buffer, midi);
 
-            if (round > 0 && ! noteEvents)
+            if (round > 0)
                 allocations += count.count();
         }
     };
@@ -61,4 +86,9 @@ TEST (SynthAllocations, RenderingAllocatesNothingAfterWarmUp)
     playPattern (1);
     playPattern (2);
     EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (synth.getInstrument().getNumPlayingNotes(), 0) << "every note was released";
 }
+
+INSTANTIATE_TEST_SUITE_P (Modes, SynthAllocations,
+                          ::testing::Values (AllocationCase { "Legacy", false }, AllocationCase { "Mpe", true }),
+                          [] (const auto& info) { return std::string (info.param.name); });
