@@ -7,6 +7,7 @@
 #include "core/MySharedData.h"
 #include "fxrack/EffectsHost.h"
 #include "SpectrumTools.h"
+#include "SynthRender.h"
 #include "../support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -59,24 +60,7 @@ struct SynthRig
     {
         std::vector<float> out;
         out.reserve ((size_t) (numBlocks * blockSize));
-
-        for (int b = 0; b < numBlocks; ++b)
-        {
-            juce::MidiBuffer midi;
-            if (b == 0)
-                midi.addEvents (events, 0, -1, 0);
-
-            buffer.clear();
-            {
-                const juce::ScopedLock sl (synth->getCallbackLock());
-                synth->processBlock (buffer, midi);
-            }
-
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-            if (right != nullptr)
-                right->insert (right->end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + blockSize);
-        }
-
+        fervor::test::renderSynthBlocks (*synth, buffer, numBlocks, events, out, right);
         return out;
     }
 

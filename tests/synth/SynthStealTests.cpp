@@ -5,6 +5,8 @@
 #include "synth/FervorSynthAP.h"
 #include "synth/WaveGenerator.h"
 
+#include "SynthRender.h"
+
 #include "core/MySharedData.h"
 #include "../support/TestHelpers.h"
 
@@ -69,21 +71,7 @@ struct StealRig
     /** Renders blocks with the events given in the first one; returns channel 0 and channel 1 appended. */
     void render (int numBlocks, const juce::MidiBuffer& events, std::vector<float>& left, std::vector<float>& right)
     {
-        for (int b = 0; b < numBlocks; ++b)
-        {
-            juce::MidiBuffer midi;
-            if (b == 0)
-                midi.addEvents (events, 0, -1, 0);
-
-            buffer.clear();
-            {
-                const juce::ScopedLock sl (synth->getCallbackLock());
-                synth->processBlock (buffer, midi);
-            }
-
-            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-            right.insert (right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + blockSize);
-        }
+        fervor::test::renderSynthBlocks (*synth, buffer, numBlocks, events, left, &right);
     }
 };
 
