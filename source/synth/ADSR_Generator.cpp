@@ -7,7 +7,7 @@
 
 namespace
 {
-struct ParameterSpec
+struct ParameterDefinition
 {
     const char* name;
     const char* units;
@@ -18,7 +18,7 @@ struct ParameterSpec
     float value;
 };
 
-constexpr ParameterSpec specs[] = {
+constexpr ParameterDefinition definitions[] = {
     { "Attack",        "ms", 0.1f,   6000.0f, 0.3f, 0.0f,  0.05f, 0.1f },
     { "Decay",         "ms", 0.1f,   5000.0f, 0.3f, 0.0f,  0.1f,  0.2f },
     { "Sustain",       "dB", -80.0f, 0.0f,    0.0f, -6.0f, 1.0f,  0.0f },
@@ -28,19 +28,19 @@ constexpr ParameterSpec specs[] = {
     { "Release Slope", "%",  -100.0f, 100.0f, 1.0f, 0.0f,  0.7f,  0.0f },
 };
 
-std::unique_ptr<MidiParam> makeParameter (const ParameterSpec& spec)
+std::unique_ptr<MidiParam> makeParameter (const ParameterDefinition& definition)
 {
-    auto p = std::make_unique<MidiParam> (spec.name, juce::NormalisableRange<float> (0.0f, 1.0f));
-    p->setUnits (spec.units);
-    p->setRange (spec.start, spec.end);
+    auto p = std::make_unique<MidiParam> (definition.name, juce::NormalisableRange<float> (0.0f, 1.0f));
+    p->setUnits (definition.units);
+    p->setRange (definition.start, definition.end);
 
-    if (spec.skew > 0.0f)
-        p->setSkew (spec.skew);
+    if (definition.skew > 0.0f)
+        p->setSkew (definition.skew);
     else
-        p->setSkewForCentre (spec.centre);
+        p->setSkewForCentre (definition.centre);
 
-    p->setDefaultValue (spec.defaultProportion, true);
-    p->setPlainValue (spec.value);
+    p->setDefaultValue (definition.defaultProportion, true);
+    p->setPlainValue (definition.value);
     return p;
 }
 
@@ -62,7 +62,7 @@ ADSR_Generator::ADSR_Generator()
     : sharedData (getSharedData())
 {
     for (size_t i = 0; i < parameters.size(); ++i)
-        parameters[i] = makeParameter (specs[i]);
+        parameters[i] = makeParameter (definitions[i]);
 
     attackCurve = std::make_unique<BezierCacher> (getParameter (attackSlopeParam), true);
     decayCurve = std::make_unique<BezierCacher> (getParameter (decaySlopeParam), false);
