@@ -29,6 +29,21 @@ struct StereoBlock
     std::array<float*, 2> ptrs {};
 };
 
+/** Runs the filter over the same block for every iteration, with no parameter change. */
+template <class FilterType>
+void runSteady (benchmark::State& state, FilterType& filter)
+{
+    StereoBlock block;
+
+    for (auto _ : state)
+    {
+        filter.process (blockSize, block.ptrs.data());
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
 template <class FilterType>
 void configure (FilterType& f)
 {
@@ -42,30 +57,14 @@ void BM_RbjLowPass_Plain (benchmark::State& state)
 {
     Dsp::FilterDesign<Dsp::RBJ::Design::LowPass, 2, Dsp::DirectFormI> filter;
     configure (filter);
-    StereoBlock block;
-
-    for (auto _ : state)
-    {
-        filter.process (blockSize, block.ptrs.data());
-        benchmark::ClobberMemory();
-    }
-
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    runSteady (state, filter);
 }
 
 void BM_SmoothedRbjLowPass_Steady (benchmark::State& state)
 {
     Dsp::SmoothedFilterDesign<Dsp::RBJ::Design::LowPass, 2, Dsp::DirectFormI> filter (1024);
     configure (filter);
-    StereoBlock block;
-
-    for (auto _ : state)
-    {
-        filter.process (blockSize, block.ptrs.data());
-        benchmark::ClobberMemory();
-    }
-
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    runSteady (state, filter);
 }
 
 /** A new cutoff every block, as the filter stage's sweep does: every sample is in a glide. */

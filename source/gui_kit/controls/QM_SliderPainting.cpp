@@ -27,6 +27,28 @@ void fillPie (juce::Graphics& g, juce::Rectangle<float> circle, float from, floa
     p.addPieSegment (circle, from, to, inner);
     g.fillPath (p);
 }
+
+/** The bar's outline: the fill's gradient, re-coloured a little brighter. */
+void drawBarOutline (juce::Graphics& g, juce::ColourGradient grad, juce::Colour midColour, juce::Rectangle<float> bar)
+{
+    grad.clearColours();
+    grad.addColour (0.0, mulBrightness (midColour, 1.1f));
+    grad.addColour (1.0, mulBrightness (midColour, 1.3f));
+    g.setGradientFill (grad);
+    g.drawRect (bar, 1.0f);
+}
+
+/** The translucent band between the base value and the modulated value; its hue turns with the
+    span it covers (a proportion 0..1 of the bar). */
+void drawModulationBand (juce::Graphics& g, juce::Colour lightColour, juce::Rectangle<float> band, float span)
+{
+    auto colour = lightColour.withSaturation (0.75f);
+    colour = mulBrightness (colour, 0.75f).withAlpha ((juce::uint8) 115).withRotatedHue (span * 0.25f);
+    g.setColour (colour);
+    g.fillRect (band);
+    g.setColour (colour.withAlpha ((juce::uint8) 230));
+    g.drawRect (band, 1.0f);
+}
 } // namespace
 
 void QM_Slider::paint (juce::Graphics& g)
@@ -116,23 +138,14 @@ void QM_Slider::paintHorizontalBar (juce::Graphics& g)
     g.setGradientFill (grad);
     g.fillRect (bar);
 
-    grad.clearColours();
-    grad.addColour (0.0, mulBrightness (midColour, 1.1f));
-    grad.addColour (1.0, mulBrightness (midColour, 1.3f));
-    g.setGradientFill (grad);
-    g.drawRect (bar, 1.0f);
+    drawBarOutline (g, grad, midColour, bar);
 
     if (b != c)
     {
         const auto lo = juce::jmin (b, c);
         const auto hi = juce::jmax (b, c);
-        auto colour = lightColour.withSaturation (0.75f);
-        colour = mulBrightness (colour, 0.75f).withAlpha ((juce::uint8) 115).withRotatedHue ((hi - lo) * 0.25f);
         const juce::Rectangle<float> band (3.0f + (w - 6.0f) * lo, 3.0f, (hi - lo) * (w - 6.0f), h - 6.0f);
-        g.setColour (colour);
-        g.fillRect (band);
-        g.setColour (colour.withAlpha ((juce::uint8) 230));
-        g.drawRect (band, 1.0f);
+        drawModulationBand (g, lightColour, band, hi - lo);
     }
 
     drawInsetBox (g, *this);
@@ -154,23 +167,14 @@ void QM_Slider::paintVerticalBar (juce::Graphics& g)
     g.setGradientFill (grad);
     g.fillRect (bar);
 
-    grad.clearColours();
-    grad.addColour (0.0, mulBrightness (midColour, 1.1f));
-    grad.addColour (1.0, mulBrightness (midColour, 1.3f));
-    g.setGradientFill (grad);
-    g.drawRect (bar, 1.0f);
+    drawBarOutline (g, grad, midColour, bar);
 
     if (b != c)
     {
         const auto lo = juce::jmin (1.0f - b, 1.0f - c);
         const auto hi = juce::jmax (1.0f - b, 1.0f - c);
-        auto colour = lightColour.withSaturation (0.75f);
-        colour = mulBrightness (colour, 0.75f).withAlpha ((juce::uint8) 115).withRotatedHue ((hi - lo) * 0.25f);
         const juce::Rectangle<float> band (3.0f, (h - 6.0f) * lo + 3.0f, w - 6.0f, (h - 6.0f) * (hi - lo));
-        g.setColour (colour);
-        g.fillRect (band);
-        g.setColour (colour.withAlpha ((juce::uint8) 230));
-        g.drawRect (band, 1.0f);
+        drawModulationBand (g, lightColour, band, hi - lo);
     }
 
     drawInsetBox (g, *this);
