@@ -1,9 +1,12 @@
 // Compressor: cost per sample (one stereo frame) of the whole processor road at 48 kHz in blocks
 // of 512, plain RMS detection against peak detection, the soft knee, mid/side with lookahead and
-// the shaping stages; and the transfer curve on its own.
+// the shaping stages; the transfer curve on its own; the band-split equaliser and the multiband
+// compressor built on them.
 
 #include "core/MySharedData.h"
 #include "effects/CompressorProcessor.h"
+#include "effects/MBandCompressorProcessor.h"
+#include "effects/MultiBandEQProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,15 +71,16 @@ void configure (CompressorProcessor& comp, Setup setup)
     }
 }
 
-void BM_Compressor (benchmark::State& state)
+/** Prepares the processor, lets configure set it up, then times its full audio callback over
+    blocks of stereo noise. */
+template <typename Configure>
+void timeProcessor (benchmark::State& state, InternalPlugin& processor, Configure&& configure)
 {
-    const juce::ScopedJuceInitialiser_GUI juceInit;
-    CompressorProcessor comp;
     BenchPlayHead playHead;
-    comp.shared->setDeviceSetupRateAndBlockSize (sampleRate, blockSize);
-    comp.setPlayHead (&playHead);
-    comp.prepareToPlay (sampleRate, blockSize);
-    configure (comp, (Setup) state.range (0));
+    processor.shared->setDeviceSetupRateAndBlockSize (sampleRate, blockSize);
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (sampleRate, blockSize);
+    configure();
 
     juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
     std::mt19937 rng (3);
@@ -91,11 +95,37 @@ void BM_Compressor (benchmark::State& state)
     for (auto _ : state)
     {
         buffer.makeCopyOf (source, true);
-        comp.processBlock (buffer, midi);
+        processor.processBlock (buffer, midi);
         benchmark::ClobberMemory();
     }
 
     state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+void BM_Compressor (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    CompressorProcessor comp;
+    timeProcessor (state, comp, [&] { configure (comp, (Setup) state.range (0)); });
+}
+
+/** The band-split equaliser with a boosted band. */
+void BM_MultiBandEQ (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    MultiBandEQProcessor eq;
+    timeProcessor (state, eq, [&] { eq.getParam (MultiBandEQProcessor::midGainIndex)->setPlainValue (6.0f); });
+}
+
+/** The multiband compressor: three band compressors behind the splitter, all compressing. */
+void BM_MBandCompressor (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    MBandCompressorProcessor mb;
+    timeProcessor (state, mb, [&] {
+        for (int band = 0; band < MBandCompressorProcessor::numBands; ++band)
+            configure (mb.getBandCompressor (band), plainRms);
+    });
 }
 
 void BM_CompressorTransferCurve (benchmark::State& state)
@@ -114,4 +144,6 @@ void BM_CompressorTransferCurve (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_Compressor)->ArgName ("setup")->DenseRange (plainRms, shapingStages);
+BENCHMARK (BM_MultiBandEQ);
+BENCHMARK (BM_MBandCompressor);
 BENCHMARK (BM_CompressorTransferCurve)->ArgName ("knee_x10")->Arg (0)->Arg (5);

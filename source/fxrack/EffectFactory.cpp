@@ -1,5 +1,7 @@
 // The one table from effect type ids to built-in effect classes. An effect whose processor is not
-// part of the build yet is left out, so its id yields nothing until its class arrives.
+// part of the build yet is left out, so its id yields nothing until its class arrives. (Build
+// tools do not notice a header that newly exists: when an effect arrives, this file changes too.)
+// Built so far: 2, 3, 5, 12, 37.
 
 #include "fxrack/EffectFactory.h"
 

@@ -26,6 +26,33 @@ struct CompressorPlayHead : juce::AudioPlayHead
     }
 };
 
+/** Runs the channels through a processor's full audio callback in blocks of blockSize; returns
+    the output. */
+inline CompressorChannels runInBlocks (juce::AudioProcessor& processor, const CompressorChannels& input, int blockSize)
+{
+    const auto numChannels = (int) input.size();
+    const auto total = (int) input[0].size();
+    CompressorChannels out (input.size(), std::vector<float> ((size_t) total));
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int pos = 0; pos < total; pos += blockSize)
+    {
+        const auto n = std::min (blockSize, total - pos);
+        buffer.setSize (numChannels, n, false, false, true);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            buffer.copyFrom (ch, 0, input[(size_t) ch].data() + pos, n);
+
+        processor.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, out[(size_t) ch].begin() + pos);
+    }
+
+    return out;
+}
+
 class CompressorRig
 {
 public:
@@ -61,30 +88,7 @@ public:
     }
 
     /** Runs the channels through the processor block by block; returns the output. */
-    CompressorChannels run (const CompressorChannels& input)
-    {
-        const auto numChannels = (int) input.size();
-        const auto total = (int) input[0].size();
-        CompressorChannels out (input.size(), std::vector<float> ((size_t) total));
-        juce::AudioBuffer<float> buffer (numChannels, block);
-        juce::MidiBuffer midi;
-
-        for (int pos = 0; pos < total; pos += block)
-        {
-            const auto n = std::min (block, total - pos);
-            buffer.setSize (numChannels, n, false, false, true);
-
-            for (int ch = 0; ch < numChannels; ++ch)
-                buffer.copyFrom (ch, 0, input[(size_t) ch].data() + pos, n);
-
-            comp.processBlock (buffer, midi);
-
-            for (int ch = 0; ch < numChannels; ++ch)
-                std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, out[(size_t) ch].begin() + pos);
-        }
-
-        return out;
-    }
+    CompressorChannels run (const CompressorChannels& input) { return runInBlocks (comp, input, block); }
 
     /** Runs silence long enough for the make-up gain's first half-second ramp to end. */
     void settle (int numChannels = 2)

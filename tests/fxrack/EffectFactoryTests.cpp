@@ -12,6 +12,9 @@
 #if __has_include("effects/CompressorProcessor.h")
  #include "effects/CompressorProcessor.h"
 #endif
+#if __has_include("effects/MBandCompressorProcessor.h")
+ #include "effects/MBandCompressorProcessor.h"
+#endif
 
 namespace
 {
@@ -83,6 +86,10 @@ TEST (EffectFactory, MakesTheClassOfEachId)
    #endif
    #if __has_include("effects/CompressorProcessor.h")
     EXPECT_NE (dynamic_cast<CompressorProcessor*> (createInternalEffect (37).get()), nullptr);
+   #endif
+   #if __has_include("effects/MBandCompressorProcessor.h")
+    EXPECT_NE (dynamic_cast<MBandCompressorProcessor*> (createInternalEffect (3).get()), nullptr);
+    EXPECT_NE (dynamic_cast<MultiBandEQProcessor*> (createInternalEffect (5).get()), nullptr);
    #endif
 }
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/InternalPlugin.h"
+#include "effects/CompressorProcessor.h"
+#include "effects/MultiBandEQProcessor.h"
+
+/**
+    The multiband compressor ("Multiband Compressor", type id 3): the embedded band-split equaliser
+    divides the input into Lo (its band below 300 Hz), Mid (its two bands from 300 Hz to 2.2 kHz)
+    and Hi (its band above 2.2 kHz); each part runs through a compressor of its own and the parts are
+    summed again. "Lo Mix", "Mid Mix" and "Hi Mix" are one shared dry/wet amount: the sum of the
+    uncompressed parts against the sum of the compressed ones. Each band's compressor controls are
+    re-exposed with the band's prefix.
+
+    Threads: prepare runs while no audio runs through the processor; process on the audio thread,
+    in slices of at most the prepared block size, without allocating.
+*/
+class MBandCompressorProcessor : public InternalPlugin
+{
+public:
+    enum ParamIndex
+    {
+        loMixIndex = 0,
+        midMixIndex,
+        hiMixIndex,
+        firstBandIndex,
+        paramsPerBand = 8
+    };
+
+    enum Band
+    {
+        lo = 0,
+        mid,
+        hi,
+        numBands
+    };
+
+    MBandCompressorProcessor();
+    ~MBandCompressorProcessor() override;
+
+    const juce::String getName() const override { return "Multiband Compressor"; }
+    void releaseResources() override {}
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+    void prepare (double sampleRate, int blockSize) override;
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    juce::Component* createEffectEditor() override;
+    void loadExtraState (juce::ValueTree) override {}
+    void saveExtraState (juce::ValueTree) override {}
+
+    /** The compressor of a band (lo, mid or hi). */
+    CompressorProcessor& getBandCompressor (int band) noexcept;
+
+    CompressorProcessor hiBand, midBand, loBand;
+    MultiBandEQProcessor splitter;
+    juce::AudioBuffer<float> bandBufferA, bandBufferB;
+
+private:
+    void processSlice (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    void extractBand (int band, const juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+
+    juce::MidiBuffer noMidi;
+    int sliceLength = 0;
+    float lastMix = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MBandCompressorProcessor)
+};
