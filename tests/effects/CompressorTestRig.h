@@ -26,6 +26,15 @@ struct CompressorPlayHead : juce::AudioPlayHead
     }
 };
 
+/** Prepares an effect as a host does: the shared device rate and block size, a play head, then
+    prepareToPlay. */
+inline void prepareEffect (InternalPlugin& effect, juce::AudioPlayHead& playHead, double sampleRate, int blockSize)
+{
+    effect.shared->setDeviceSetupRateAndBlockSize (sampleRate, blockSize);
+    effect.setPlayHead (&playHead);
+    effect.prepareToPlay (sampleRate, blockSize);
+}
+
 /** Runs the channels through a processor's full audio callback in blocks of blockSize; returns
     the output. */
 inline CompressorChannels runInBlocks (juce::AudioProcessor& processor, const CompressorChannels& input, int blockSize)
@@ -65,9 +74,7 @@ public:
     {
         rate = sampleRate;
         block = blockSize;
-        comp.shared->setDeviceSetupRateAndBlockSize (sampleRate, blockSize);
-        comp.setPlayHead (&playHead);
-        comp.prepareToPlay (sampleRate, blockSize);
+        prepareEffect (comp, playHead, sampleRate, blockSize);
     }
 
     /** Sets a parameter's plain value and delivers the change to the processor's listener at

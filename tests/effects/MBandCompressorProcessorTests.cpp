@@ -22,9 +22,7 @@ struct MBandRig
 {
     explicit MBandRig (int blockSize = 512) : block (blockSize)
     {
-        mb.shared->setDeviceSetupRateAndBlockSize (rate, blockSize);
-        mb.setPlayHead (&playHead);
-        mb.prepareToPlay (rate, blockSize);
+        prepareEffect (mb, playHead, rate, blockSize);
 
         // Hard knee and no lookahead for every band; thresholds open.
         for (int band = 0; band < MBandCompressorProcessor::numBands; ++band)
@@ -111,9 +109,7 @@ TEST (MBandCompressor, OpenThresholdsGiveTheSplittersSumAndTheEffectIsNotSilent)
     const auto out = rig.run (noise);
 
     MultiBandEQProcessor reference;
-    reference.shared->setDeviceSetupRateAndBlockSize (rate, 512);
-    reference.setPlayHead (&rig.playHead);
-    reference.prepareToPlay (rate, 512);
+    prepareEffect (reference, rig.playHead, rate, 512);
     const auto expected = runInBlocks (reference, noise, 512);
 
     EXPECT_GT (rms (out[0], 0, (int) out[0].size()), 0.01);

@@ -17,9 +17,7 @@ struct EqRig
 {
     explicit EqRig (int blockSize = 512) : block (blockSize)
     {
-        eq.shared->setDeviceSetupRateAndBlockSize (rate, blockSize);
-        eq.setPlayHead (&playHead);
-        eq.prepareToPlay (rate, blockSize);
+        prepareEffect (eq, playHead, rate, blockSize);
     }
 
     void setGainDb (int index, float db) { eq.getParam (index)->setPlainValue (db); }
