@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "InternalPluginTestProcessor.h"
-#include "support/TestHelpers.h"
+#include "support/ProcessorWaits.h"
 #include "core/MySharedData.h"
 #include "core/SharedConstants.h"
 
@@ -151,9 +151,8 @@ TEST_F (InternalPluginAudioRoadTest, ProgramChangesStepThroughPresets)
         auto b = constantBlock (0.0f);
         p.processBlock (b, midi);
 
-        fervor::test::pumpFor (30);
-        ASSERT_TRUE (p.waitForStateThread());
-        fervor::test::pumpFor (10);
+        // The step posted by the block loads the preset, whose state goes on to the state thread.
+        ASSERT_TRUE (fervor::test::waitUntilIdle (p));
 
         EXPECT_EQ (p.getCurrentPresetName(), c.expected) << c.from << " -> " << c.to;
         EXPECT_EQ (p.lastProgram, c.to);
@@ -166,7 +165,7 @@ TEST_F (InternalPluginAudioRoadTest, ProgramChangesStepThroughPresets)
     midi.addEvent (juce::MidiMessage::programChange (1, 9), 0);
     auto b = constantBlock (0.0f);
     p.processBlock (b, midi);
-    fervor::test::pumpFor (30);
+    ASSERT_TRUE (fervor::test::waitUntilIdle (p));
     EXPECT_EQ (p.getCurrentPresetName(), "P02");
     EXPECT_EQ (p.lastProgram, 9);
 }

@@ -146,7 +146,7 @@ TEST_F (InternalPluginStateTest, EightByteVc2ChunkIsReadAsBinaryTree)
     const juce::uint8 chunk[] = { 'V', 'C', '2', '!', 0, 0, 0, 0 };
     InternalPluginTestProcessor target;
     EXPECT_TRUE (target.setStateFromData (chunk, 8, true)) << "a tree of type VC2! without children";
-    fervor::test::pumpFor (50);
+    ASSERT_TRUE (fervor::test::drainMessageQueue());   // the hand-over to the state thread ran
     EXPECT_TRUE (target.waitForStateThread());
     EXPECT_EQ (target.appliedJobs.load(), 0) << "a tree without children is not applied";
     EXPECT_TRUE (target.isDirty());
@@ -197,7 +197,7 @@ TEST_F (InternalPluginStateTest, CorruptChunksAreRefusedAndTheStateIsKept)
     const auto deepXmlChunk = xmlChunk (deepXml);
     refuse (deepXmlChunk.getData(), deepXmlChunk.getSize(), "deep xml");
 
-    fervor::test::pumpFor (50);
+    ASSERT_TRUE (fervor::test::drainMessageQueue());   // a hand-over to the state thread would have run
     EXPECT_TRUE (target.waitForStateThread());
     EXPECT_FLOAT_EQ (plain (target, Index::gainIndex), -3.0f);
 }
@@ -276,7 +276,7 @@ TEST_F (InternalPluginStateTest, StateArrivingDuringTheSettingsLoadIsAppliedWhen
     juce::MemoryBlock chunk;
     source.getStateInformation (chunk);
     ASSERT_TRUE (top.setStateFromData (chunk.getData(), (int) chunk.getSize(), true));
-    fervor::test::pumpFor (50); // the apply request reaches the busy thread
+    ASSERT_TRUE (fervor::test::drainMessageQueue());   // the apply request reached the busy thread
 
     EXPECT_EQ (top.appliedJobs.load(), 0);
     top.holdSettingsJob = false;
@@ -297,7 +297,8 @@ TEST_F (InternalPluginStateTest, TwoStatesBeforeTheMessageLoopRunsApplyOnlyTheNe
     target.setStateFromData (first.getData(), (int) first.getSize(), true);
     target.setStateFromData (second.getData(), (int) second.getSize(), true);
     ASSERT_TRUE (fervor::test::pumpUntil ([&] { return target.appliedJobs.load() >= 1 && ! target.isBusy(); }));
-    fervor::test::pumpFor (50);
+    ASSERT_TRUE (fervor::test::drainMessageQueue());   // nothing else was handed over after the job
+    ASSERT_TRUE (target.waitForStateThread());
     EXPECT_FLOAT_EQ (plain (target, Index::gainIndex), -7.0f);
 }
 

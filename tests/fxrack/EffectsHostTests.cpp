@@ -270,7 +270,7 @@ TEST (EffectsHost, ReferencerRelaysTheFollowedChainsChanges)
     referencer.addChangeListener (&counter);
     referencer.setHost (chain.get());
     EXPECT_EQ (referencer.getHost(), chain.get());
-    fervor::test::pumpFor (20);
+    ASSERT_TRUE (fervor::test::drainMessageQueue (2));   // what setting the host announced, relayed included, has arrived
     counter.count = 0;
 
     chain->getSlot (2);

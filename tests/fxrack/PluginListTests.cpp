@@ -37,10 +37,10 @@ TEST_F (PluginListTest, WrittenOnceInTableOrderAndNotRewrittenOrDuplicatedOnTheN
     juce::String firstText;
 
     {
+        const juce::StringArray expected (builtInOrder, (int) std::size (builtInOrder));
         auto shared = getSharedData();
-        fervor::test::pumpFor (100);
+        EXPECT_TRUE (fervor::test::pumpUntil ([&] { return namesIn (file) == expected; }));
         firstText = file.loadFileAsString();
-        EXPECT_EQ (namesIn (file), juce::StringArray (builtInOrder, (int) std::size (builtInOrder)));
     }
 
     // Back-date the file so a rewrite would show.
@@ -49,7 +49,7 @@ TEST_F (PluginListTest, WrittenOnceInTableOrderAndNotRewrittenOrDuplicatedOnTheN
 
     {
         auto shared = getSharedData();
-        fervor::test::pumpFor (100);
+        ASSERT_TRUE (fervor::test::drainMessageQueue());   // a change message of the list would have been delivered
         EXPECT_EQ (shared->knownPluginList.getNumTypes(), 20);
         EXPECT_EQ (file.getLastModificationTime().toMilliseconds() / 1000, old.toMilliseconds() / 1000);
         EXPECT_EQ (file.loadFileAsString(), firstText);
@@ -65,7 +65,7 @@ TEST_F (PluginListTest, WrittenOnceInTableOrderAndNotRewrittenOrDuplicatedOnTheN
     }
 
     auto shared = getSharedData();
-    fervor::test::pumpFor (50);
+    ASSERT_TRUE (fervor::test::drainMessageQueue());
     const auto names = namesIn (file);
     EXPECT_EQ (names.size(), 21);
     EXPECT_EQ (names[0], "Echo");

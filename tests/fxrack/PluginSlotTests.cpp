@@ -53,14 +53,14 @@ TEST (PluginSlot, ChoosingFromTheMenuTakesTheListedEffectAndRelinksTheMacros)
 
     // Choosing the same effect again keeps the instance.
     slot->setDescription (fervor::test::builtInDescription (*shared, autoFilterId), true);
-    fervor::test::pumpFor (50);
+    ASSERT_TRUE (fervor::test::drainMessageQueue());   // the slot's change message was handled
     EXPECT_EQ (chain.getEffectProcessor (0), effect);
 
     // An unknown built-in id leaves the slot as it was.
     auto stale = fervor::test::builtInDescription (*shared, autoFilterId);
     stale.uniqueId = 9;
     slot->setDescription (stale, true);
-    fervor::test::pumpFor (50);
+    ASSERT_TRUE (fervor::test::drainMessageQueue());
     EXPECT_EQ (chain.getEffectProcessor (0), effect);
 
     // Clearing: the macros fall back to "p.<index>" with range 0..1.
@@ -246,7 +246,10 @@ TEST (PluginSlot, EffectsSwapWhileAudioRunsOnAnotherThread)
         const auto& wanted = round % 3 == 2 ? fft : autoFilter;
         slot->setDescription (wanted, true);
         ASSERT_TRUE (pumpUntil ([&] { return holds (chain, round % 2, wanted.name); }));
-        fervor::test::pumpFor (10);
+
+        // The new effect plays a few blocks before the next change.
+        const auto played = blocks.load();
+        ASSERT_TRUE (pumpUntil ([&] { return blocks.load() >= played + 3; }));
 
         if (round % 4 == 3)
         {
@@ -353,12 +356,15 @@ TEST (PluginSlot, ASwapWaitsForTheOldEffectsPresetWriteWithoutBlockingTheMessage
     slot->setDescription (fft, true);
 
     const auto messageThreadFree = pumpUntil ([&] { return reachedMessageThread.load(); });
-    fervor::test::pumpFor (100);
+
+    // The swap was tried (the slot's change message has been handled) and put off.
+    const auto swapTried = fervor::test::drainMessageQueue();
     const auto oldKept = holds (chain, 0, "AutoFilter");
 
     release = true;
     writer.join();
     EXPECT_TRUE (messageThreadFree);
+    EXPECT_TRUE (swapTried);
     EXPECT_TRUE (oldKept);
     EXPECT_TRUE (pumpUntil ([&] { return holds (chain, 0, "FFT Processor"); }));
 }

@@ -17,6 +17,7 @@ TEST (MidiLearnThreading, CountingSeesAnAllocation)
 {
     fervor::test::ScopedAllocationCount allocations;
     auto* p = new int (3);
+    fervor::test::escape (p);   // an optimiser may not drop the pair
     delete p;
     EXPECT_EQ (allocations.count(), 1);
 }
@@ -43,18 +44,25 @@ TEST (MidiLearnThreading, LearningAndMatchingOnAnAudioThreadNeitherAllocateNorRa
 
     std::atomic<bool> audioDone { false };
     std::atomic<int> allocationsOnAudioThread { 0 };
+    std::atomic<int> blocksDone { 0 }, roundsDone { 0 };
 
+    // The two threads run side by side: each block is followed by at least one round of the
+    // message thread's work before the next block starts, and each round by at least one block.
     std::thread audio ([&]
     {
         for (int i = 0; i < numBlocks; ++i)
         {
+            const auto roundsBefore = roundsDone.load();
             {
                 fervor::test::ScopedAllocationCount allocations;
                 param->processMidi (blocks[(size_t) i], {}, param->getValue());
                 param->advanceModulation (64);
                 allocationsOnAudioThread += allocations.count();
             }
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
+            ++blocksDone;
+
+            while (roundsDone.load() == roundsBefore)
+                std::this_thread::yield();
         }
 
         audioDone = true;
@@ -65,12 +73,15 @@ TEST (MidiLearnThreading, LearningAndMatchingOnAnAudioThreadNeitherAllocateNorRa
     int round = 0;
     while (! audioDone.load())
     {
-        fervor::test::pumpFor (2);
+        const auto blocksBefore = blocksDone.load();
         (void) param->getEntries();
         param->setFine (MidiMessage::noteOn (1, 60, (juce::uint8) 1), (++round % 2) == 0);
 
         if (round == 20)
             alias->saveMap (MidiMapEntry (MidiMessage::noteOn (1, 60, (juce::uint8) 1), {}));
+
+        ++roundsDone;
+        fervor::test::pumpUntil ([&] { return blocksDone.load() > blocksBefore || audioDone.load(); });
     }
 
     audio.join();

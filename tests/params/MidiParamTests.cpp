@@ -1,5 +1,5 @@
 #include "ParamTestHelpers.h"
-#include "support/TestHelpers.h"
+#include "support/ProcessorWaits.h"
 
 #include "core/MySharedData.h"
 #include "params/MidiParam.h"
@@ -13,8 +13,6 @@ using Event = HostRecorder::Event;
 
 namespace
 {
-constexpr int settleMs = 3 * ParameterNotifier::intervalMs;
-
 struct GestureModeGuard
 {
     ~GestureModeGuard()
@@ -69,7 +67,10 @@ TEST (MidiParam, HostValueReachesTheValueObjectAndIsReportedBackOnce)
     p->setValue (0.3f);   // the same value: nothing
 
     fervor::test::pumpUntil ([&] { return recorder.count (Event::valueChange) >= 1; }, 2000);
-    fervor::test::pumpFor (settleMs);
+
+    // Anything still pending would be delivered now.
+    fervor::test::deliverParameterNotifications();
+    ASSERT_TRUE (fervor::test::drainMessageQueue());
     ASSERT_EQ (recorder.count (Event::valueChange), 1);
     EXPECT_FLOAT_EQ (recorder.last (Event::valueChange)->value, 0.3f);
 }
@@ -285,12 +286,7 @@ TEST (MidiParamGestures, DeferredHostEndsTheGestureAfterStillness)
     p->endChangeGesture();
     const auto lastChange = p->getLastChangeMs();
 
-    fervor::test::pumpFor (40);
-    if (juce::Time::getMillisecondCounter() - lastChange < MidiParam::deferredGestureQuietMs)
-    {
-        EXPECT_EQ (recorder.count (Event::gestureEnd), 0);   // still within the quiet period
-    }
-
+    // The gesture ends once the value has been still for the quiet period, not before.
     ASSERT_TRUE (fervor::test::pumpUntil ([&] { return recorder.count (Event::gestureEnd) == 1; }, 2000));
     const auto waited = recorder.last (Event::gestureEnd)->timeMs - lastChange;
     EXPECT_GE (waited, MidiParam::deferredGestureQuietMs);

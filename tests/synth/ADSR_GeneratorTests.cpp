@@ -307,8 +307,8 @@ TEST (EnvelopeThreads, BuiltOffTheMessageThreadWithoutTakingItsLock)
     ASSERT_EQ (built.wait_for (std::chrono::seconds (10)), std::future_status::ready);
     built.get();
 
-    // Its parameter listeners are registered on the message thread soon after.
-    fervor::test::pumpFor (50);
+    // Its parameter listeners are registered from a message it posted while it was built.
+    ASSERT_TRUE (fervor::test::drainMessageQueue());
     env->prepare (sampleRate);
     env->getDecay().setPlainValue (321.0f);
     EXPECT_TRUE (fervor::test::pumpUntil ([&] { return env->getDecayTime() == 321.0; }));

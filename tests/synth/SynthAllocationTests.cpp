@@ -6,7 +6,7 @@
 
 #include "core/MySharedData.h"
 #include "support/AllocationCounter.h"
-#include "support/TestHelpers.h"
+#include "support/ProcessorWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,7 @@ TEST_P (SynthAllocations, RenderingAllocatesNothingAfterWarmUp)
     synth.loadDefaultPreset = false;
     synth.setPlayHead (&shared->getPlayHead());
     synth.prepareToPlay (48000.0, 512);
-    fervor::test::pumpUntil ([&] { return ! synth.isBusy(); }, 5000);
-    fervor::test::pumpFor (50);
+    ASSERT_TRUE (fervor::test::waitUntilIdle (synth));
     synth.setMpeEnabled (mpe);
 
     juce::AudioBuffer<float> buffer (2, 512);

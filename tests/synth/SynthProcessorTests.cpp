@@ -8,7 +8,7 @@
 #include "fxrack/EffectsHost.h"
 #include "SpectrumTools.h"
 #include "SynthRender.h"
-#include "../support/TestHelpers.h"
+#include "../support/ProcessorWaits.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -43,15 +43,14 @@ struct SynthRig
     /** Lets the state thread and the posted parameter notifications finish. */
     void settle()
     {
-        fervor::test::pumpUntil ([this] { return ! synth->isBusy(); }, 5000);
-        fervor::test::pumpFor (60);
+        EXPECT_TRUE (fervor::test::waitUntilIdle (*synth));
     }
 
     /** Sets a parameter as a control would and lets its notifications reach the voices. */
     void setPlain (int index, float value)
     {
         synth->getParam (index)->setPlainValue (value);
-        fervor::test::pumpFor (60);
+        settle();
     }
 
     /** Renders blocks, with the events given at the start of the first block; returns channel 0
@@ -478,6 +477,7 @@ TEST (SynthProcessor, VoicePoolChangesWhileAudioRunsLandBetweenBlocks)
     SynthRig rig;
     std::atomic<bool> stop { false };
     std::atomic<bool> broken { false };
+    std::atomic<int> blocksRendered { 0 };
 
     std::thread audio ([&]
     {
@@ -502,14 +502,17 @@ TEST (SynthProcessor, VoicePoolChangesWhileAudioRunsLandBetweenBlocks)
                 if (! std::isfinite (buffer.getSample (0, i)))
                     broken = true;
             ++block;
+            ++blocksRendered;
         }
     });
 
+    // Each change meets at least one more rendered block before the next one comes.
     for (int i = 0; i < 20; ++i)
     {
         rig.synth->setPoly (i % 2 == 1);
         rig.synth->setMpeEnabled (i % 3 == 0);
-        fervor::test::pumpFor (5);
+        const auto rendered = blocksRendered.load();
+        EXPECT_TRUE (fervor::test::pumpUntil ([&] { return blocksRendered.load() > rendered + 1; }));
     }
 
     stop = true;

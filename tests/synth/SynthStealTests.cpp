@@ -8,7 +8,7 @@
 #include "SynthRender.h"
 
 #include "core/MySharedData.h"
-#include "../support/TestHelpers.h"
+#include "../support/ProcessorWaits.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -53,10 +53,10 @@ struct StealRig
 
     ~StealRig() { settle(); }
 
+    /** Lets the state thread and the posted parameter notifications finish. */
     void settle()
     {
-        fervor::test::pumpUntil ([this] { return ! synth->isBusy(); }, 5000);
-        fervor::test::pumpFor (60);
+        EXPECT_TRUE (fervor::test::waitUntilIdle (*synth));
     }
 
     bool voicePlaying (int note) const
