@@ -3,58 +3,58 @@
 #include "FxrackTestSupport.h"
 #include "fxrack/EffectFactory.h"
 
-#if __has_include("effects/AutoFilterProcessor.h")
- #include "effects/AutoFilterProcessor.h"
-#endif
-#if __has_include("effects/FFTProcessor.h")
- #include "effects/FFTProcessor.h"
-#endif
-#if __has_include("effects/CompressorProcessor.h")
- #include "effects/CompressorProcessor.h"
-#endif
-#if __has_include("effects/MBandCompressorProcessor.h")
- #include "effects/MBandCompressorProcessor.h"
-#endif
+#include "effects/AutoFilterProcessor.h"
+#include "effects/CompressorProcessor.h"
+#include "effects/FFTProcessor.h"
+#include "effects/MBandCompressorProcessor.h"
+#include "effects/MultiBandEQProcessor.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace
 {
+template <typename Effect>
+bool isA (const InternalPlugin* p) { return dynamic_cast<const Effect*> (p) != nullptr; }
+
 struct FactoryEntry
 {
     int typeId;
-    const char* name;
-    bool listed;   // offered among the built-in descriptions
+    const char* name;                        // the processor's own name
+    bool listed;                             // offered among the built-in descriptions
+    bool (*hasClass) (const InternalPlugin*);
 };
 
-// Every id the factory makes, with the processor's own name.
+// Every id the factory makes a processor for. An effect that joins the build joins this table;
+// every id not in it must yield nothing.
 const FactoryEntry factoryTable[] = {
-    { 1, "Envelope Follower", false }, { 2, "AutoFilter", true },      { 3, "Multiband Compressor", false },
-    { 4, "Delay", true },              { 5, "MultiBand EQ", true },    { 6, "Parametric EQ", false },
-    { 8, "Flanger", true },            { 10, "Reverb", true },         { 11, "Glitch Machine", true },
-    { 12, "FFT Processor", false },    { 14, "Dynamic Filter", false }, { 15, "Chorus", true },
-    { 16, "Limiter", true },           { 17, "BitCrusher", true },     { 18, "Overdrive 5", true },
-    { 20, "Skewbox", true },           { 28, "Vocoder", false },       { 29, "Chance Gate", false },
-    { 32, "RingMod", true },           { 34, "Tremolo", true },        { 35, "Vibrato", true },
-    { 36, "Vaultsong", true },         { 37, "Compressor", true },     { 38, "Embertine", true },
-    { 39, "Graphic Equalizer", true }, { 40, "Gain", true },           { 49, "Stutter", true },
+    { 2,  "AutoFilter",           true,  isA<AutoFilterProcessor> },
+    { 3,  "Multiband Compressor", false, isA<MBandCompressorProcessor> },
+    { 5,  "MultiBand EQ",         true,  isA<MultiBandEQProcessor> },
+    { 12, "FFT Processor",        false, isA<FFTProcessor> },
+    { 37, "Compressor",           true,  isA<CompressorProcessor> },
 };
+
+bool inTable (int typeId)
+{
+    return std::any_of (std::begin (factoryTable), std::end (factoryTable),
+                        [typeId] (const FactoryEntry& e) { return e.typeId == typeId; });
+}
 } // namespace
 
-TEST (EffectFactory, EveryBuiltEffectReportsItsNameAndIdAndMatchesItsListedDescription)
+TEST (EffectFactory, EveryTableIdMakesItsEffectWithItsNameClassAndListedDescription)
 {
     auto shared = getSharedData();
-    int built = 0;
 
     for (const auto& entry : factoryTable)
     {
         SCOPED_TRACE (entry.name);
+        EXPECT_TRUE (isInternalEffectAvailable (entry.typeId));
+
         auto effect = createInternalEffect (entry.typeId);
-        EXPECT_EQ (effect != nullptr, isInternalEffectAvailable (entry.typeId));
-
-        if (effect == nullptr)
-            continue;
-
-        ++built;
+        ASSERT_NE (effect, nullptr);
         EXPECT_EQ (effect->getName(), entry.name);
+        EXPECT_TRUE (entry.hasClass (effect.get()));
 
         const auto description = effect->getPluginDescription();
         EXPECT_EQ (description.uniqueId, entry.typeId);
@@ -72,31 +72,20 @@ TEST (EffectFactory, EveryBuiltEffectReportsItsNameAndIdAndMatchesItsListedDescr
             EXPECT_TRUE (listed.matchesIdentifierString (description.createIdentifierString()));
         }
     }
-
-    EXPECT_GE (built, 2);
 }
 
-TEST (EffectFactory, MakesTheClassOfEachId)
+TEST (EffectFactory, EveryOtherIdYieldsNothing)
 {
-   #if __has_include("effects/AutoFilterProcessor.h")
-    EXPECT_NE (dynamic_cast<AutoFilterProcessor*> (createInternalEffect (2).get()), nullptr);
-   #endif
-   #if __has_include("effects/FFTProcessor.h")
-    EXPECT_NE (dynamic_cast<FFTProcessor*> (createInternalEffect (12).get()), nullptr);
-   #endif
-   #if __has_include("effects/CompressorProcessor.h")
-    EXPECT_NE (dynamic_cast<CompressorProcessor*> (createInternalEffect (37).get()), nullptr);
-   #endif
-   #if __has_include("effects/MBandCompressorProcessor.h")
-    EXPECT_NE (dynamic_cast<MBandCompressorProcessor*> (createInternalEffect (3).get()), nullptr);
-    EXPECT_NE (dynamic_cast<MultiBandEQProcessor*> (createInternalEffect (5).get()), nullptr);
-   #endif
-}
+    std::vector<int> ids { std::numeric_limits<int>::min(), -1000, 1000, 4096, std::numeric_limits<int>::max() };
 
-TEST (EffectFactory, IdsWithoutAnEffectYieldNothing)
-{
-    for (int id : { -1, 0, 7, 9, 13, 19, 21, 27, 30, 31, 33, 41, 48, 50, 1000 })
+    for (int id = -8; id <= 256; ++id)
+        ids.push_back (id);
+
+    for (int id : ids)
     {
+        if (inTable (id))
+            continue;
+
         SCOPED_TRACE (id);
         EXPECT_EQ (createInternalEffect (id), nullptr);
         EXPECT_FALSE (isInternalEffectAvailable (id));

@@ -20,4 +20,11 @@ private:
     bool wasCounting;
     int startCount;
 };
+
+/** Makes the pointer visible to code the compiler cannot see into, so an allocation whose result
+    is otherwise unused (a new followed by a delete) is not optimised away. */
+inline void escape (const void* pointer) noexcept
+{
+    asm volatile ("" : : "g" (pointer) : "memory");
+}
 } // namespace fervor::test
