@@ -109,16 +109,17 @@ AudioNode::AudioNode()
 
 AudioNode::~AudioNode() = default;
 
-void AudioNode::prepare()
+void AudioNode::prepare (double newSampleRate, int maximumBlockSize)
 {
-    const auto blockSize = juce::jmax (0, shared->getBlockSize());
+    const auto blockSize = juce::jmax (0, maximumBlockSize);
 
     if (workBuffer.getNumSamples() < blockSize || workBuffer.getNumChannels() < 2)
         workBuffer.setSize (2, juce::jmax (blockSize, workBuffer.getNumSamples()), true, true, true);
 
     workLength = workBuffer.getNumSamples();
 
-    const auto wholeRate = (int) shared->getSampleRate();
+    sampleRate = newSampleRate;
+    const auto wholeRate = (int) sampleRate;
     const auto rampLength = (int) std::floor (0.01 * (double) wholeRate);
 
     for (auto& ramp : ramps)
@@ -134,8 +135,6 @@ float AudioNode::panGain (float p, bool right) noexcept
 
 void AudioNode::updateGains()
 {
-    prepare();
-
     if (muteParam->getPlainValue() != 0.0f)
     {
         ramps[0].setTarget (0.0f);
@@ -155,9 +154,7 @@ void AudioNode::updateGains()
 
 void AudioNode::applyGains (juce::AudioBuffer<float>& buffer)
 {
-    prepare();
-
-    if (shared->getSampleRate() == 0.0)
+    if (sampleRate <= 0.0)
         return;
 
     const auto n = buffer.getNumSamples();
@@ -233,8 +230,7 @@ void AudioNode::processOutput (const juce::AudioBuffer<float>& buffer)
 
 void AudioNode::measureOwnBuffer()
 {
-    prepare();
-    measure (workBuffer, workLength, outputRms, outputPeak, { 0.96f, 0.8f, 0.00000001f, 0.00001f });
+    measure (workBuffer, workBuffer.getNumSamples(), outputRms, outputPeak, { 0.96f, 0.8f, 0.00000001f, 0.00001f });
 }
 
 void AudioNode::saveState (juce::ValueTree tree)

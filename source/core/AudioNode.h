@@ -64,8 +64,9 @@ public:
 
     void valueChanged (juce::Value&) override {}
 
-    /** Fits the work buffer and the ramp length to the shared device setup. */
-    void prepare();
+    /** Fits the work buffer and the ramp length to the owner's rate and largest block. Called
+        from the owner's prepareToPlay, never on the audio thread. */
+    void prepare (double sampleRate, int maximumBlockSize);
     /** Works out the two target gains from the parameters and hands them to the ramps. */
     void updateGains();
     /** Multiplies channels 0 and 1 by the ramped gains for this block. */
@@ -112,6 +113,7 @@ private:
 
     juce::AudioBuffer<float> workBuffer { 2, 512 };
     int workLength = 512;
+    double sampleRate = 0.0;
     std::array<LinearGainRamp, 2> ramps;
 
     std::unique_ptr<MidiParam> volumeParam, panParam, soloParam, muteParam;

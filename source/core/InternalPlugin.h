@@ -5,6 +5,7 @@
 #include "core/AudioNode.h"
 #include "online/API_Adaptor.h"
 #include "params/MidiParam.h"
+#include "params/ParameterNotifier.h"
 #include "params/ObjectWithParamArray.h"
 
 #include <atomic>
@@ -90,6 +91,8 @@ public:
     /** The dry/wet mix by "Mix" ("Enabled" off mixes 0) and the audio node's gain stage. */
     void applyOutputStage (juce::AudioBuffer<float>& buffer);
     float getCpuLoad() const noexcept { return cpuLoad.load (std::memory_order_relaxed); }
+    /** The largest block this processor was prepared for; longer host blocks run in slices. */
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
     juce::AudioPlayHead* getCurrentPlayHead() const noexcept { return currentPlayHead.load(); }
 
     //==============================================================================
@@ -97,6 +100,10 @@ public:
     virtual bool isLoading() const;
     virtual bool isSaving() const { return false; }
     virtual void prepare (double sampleRate, int blockSize) = 0;
+    /** Brings the DSP up to date from the current parameter values (plain atomics). Called on the
+        audio thread at the start of every block, and of every slice of a block longer than the
+        prepared size, before process; editors' listeners and change messages play no part in it. */
+    virtual void updateParameters() {}
     virtual void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
     virtual void setPresetOwned (bool owned);
     virtual void setAssetOwned (bool owned);
@@ -110,6 +117,9 @@ public:
     virtual void loadSettings();
     virtual void saveSettings();
     virtual void loadExtraState (juce::ValueTree state) {}
+    /** Parameter values a subclass keeps in its extra state; set with the other parameters on the
+        thread that hands over a state, before the rest of the extra state follows. */
+    virtual void loadExtraParameterValues (const juce::ValueTree& state) {}
     virtual void saveExtraState (juce::ValueTree state) {}
     virtual void loadSession (juce::ValueTree session) {}
     virtual void saveSession (juce::ValueTree session) {}
@@ -127,6 +137,8 @@ public:
     /** Installs a state tree; the state thread applies it (the newest state always wins). */
     void applyState (juce::ValueTree tree, bool withSession);
     void applyXmlState (const juce::XmlElement& xml, bool withSession);
+    /** Sets every saved parameter (and the audio node's) from a state tree, on the calling thread. */
+    void applyParameterValues (const juce::ValueTree& tree);
     /** On an inner processor: adds its state (without session) as the first child of the parent. */
     void copyStateUnderLock (juce::ValueTree parent);
     /** On an inner processor: applies its part of an outer processor's state. */
@@ -231,6 +243,8 @@ private:
     bool isEchoOfAppliedState (int parameterIndex, float newValue);
     void writeMonitorEvent (const juce::MidiMessage& message);
     void zeroBrokenChannels (juce::AudioBuffer<float>& buffer) noexcept;
+    void processSlice (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void refreshPresetNameFlag();
     static float activityValue (const juce::MidiMessage& message, float previous) noexcept;
     static float followLevel (float level, bool hadEvents, float value) noexcept;
 
@@ -238,7 +252,24 @@ private:
     std::atomic<juce::AudioPlayHead*> currentPlayHead { nullptr };
     std::atomic<bool> shuttingDown { false };
     juce::CriticalSection stateTreeLock;
-    juce::MidiBuffer workingMidi, learnMidi;
+    juce::MidiBuffer workingMidi, learnMidi, sliceMidi, slicedMidiOut;
+    int preparedBlockSize = 0;
+    std::atomic<bool> hasPresetName { false };
+    std::atomic<bool> dirtyFlag { true };
+
+    /** Writes a dirty flag set off the message thread into the trees, on the message thread. */
+    struct DirtySync : public ParameterNotifier::Client
+    {
+        explicit DirtySync (InternalPlugin& p) : processor (p) { notifier->add (*this); }
+        ~DirtySync() override { notifier->remove (*this); }
+        void deliverPendingNotifications (juce::uint32) override { processor.writeDirtyFlagToTrees(); }
+
+        InternalPlugin& processor;
+        juce::SharedResourcePointer<ParameterNotifier> notifier;
+    };
+
+    void writeDirtyFlagToTrees();
+    std::unique_ptr<DirtySync> dirtySync { std::make_unique<DirtySync> (*this) };   // the meta tree names a preset (read by the audio thread)
     juce::CriticalSection appliedValuesLock;
     juce::Array<float> appliedValues;
 

@@ -27,6 +27,15 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumExpectedSample
 
     workingMidi.ensureSize (midiBytesReserved);
     learnMidi.ensureSize (midiBytesReserved);
+    sliceMidi.ensureSize (midiBytesReserved);
+    slicedMidiOut.ensureSize (midiBytesReserved);
+    preparedBlockSize = juce::jmax (0, maximumExpectedSamplesPerBlock);
+
+    audioNode.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    setParamsSampleRate (sampleRate);
+
+    for (auto* p : { &enabledParam, &mixParam, &liveParam })
+        p->setProcessSampleRate (sampleRate);
 
     if (topLevel)
     {
@@ -40,6 +49,11 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumExpectedSample
 
 void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
+    // The standalone program's player hands out a play head that lives for one callback only;
+    // there the shared transport, which runs its own clock, is the play head.
+    if (wrapperType == wrapperType_Standalone)
+        newPlayHead = &shared->getPlayHead();
+
     if (newPlayHead == nullptr)
         return;
 
@@ -71,6 +85,36 @@ void InternalPlugin::zeroBrokenChannels (juce::AudioBuffer<float>& buffer) noexc
 
 void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const auto n = buffer.getNumSamples();
+    const auto slice = preparedBlockSize;
+
+    if (slice <= 0 || n <= slice)
+    {
+        processSlice (buffer, midi);
+        return;
+    }
+
+    // A host block longer than prepared runs as consecutive slices of the prepared size, each
+    // with its own events, into buffers that prepareToPlay sized.
+    slicedMidiOut.clear();
+
+    for (int start = 0; start < n; start += slice)
+    {
+        const auto length = juce::jmin (slice, n - start);
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+
+        sliceMidi.clear();
+        sliceMidi.addEvents (midi, start, length, -start);
+        processSlice (view, sliceMidi);
+        slicedMidiOut.addEvents (sliceMidi, 0, length, start);
+    }
+
+    midi.clear();
+    midi.addEvents (slicedMidiOut, 0, n, 0);
+}
+
+void InternalPlugin::processSlice (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
     const juce::ScopedNoDenormals noDenormals;
 
     const auto sampleRate = getSampleRate();
@@ -96,7 +140,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     if (topLevel)
     {
-        if (loadDefaultPreset && ! stateGiven.load() && ! isBusy() && getCurrentPresetName().isEmpty())
+        if (loadDefaultPreset && ! stateGiven.load() && ! isBusy() && ! hasPresetName.load())
         {
             stateGiven = true;
             postPresetStep (PresetStep::loadDefault);
@@ -125,6 +169,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     dryBuffer.makeCopyOf (buffer, true);
 
+    updateParameters();
     process (buffer, workingMidi);
 
     if (topLevel)

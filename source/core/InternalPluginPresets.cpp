@@ -23,6 +23,11 @@ juce::String InternalPlugin::getCurrentPresetName() const
     return {};
 }
 
+void InternalPlugin::refreshPresetNameFlag()
+{
+    hasPresetName.store (getCurrentPresetName().isNotEmpty());
+}
+
 void InternalPlugin::setPresetOwned (bool owned)
 {
     if (! metaTree.hasProperty ("owned") || (bool) metaTree.getProperty ("owned") != owned)
@@ -68,6 +73,8 @@ juce::ValueTree InternalPlugin::getPresetAssetTree (const juce::String& name)
 void InternalPlugin::resetPresetInfo()
 {
     metaTree = juce::ValueTree ("meta");
+    dirtyFlag.store (true);   // a meta tree without the flag counts as dirty
+    refreshPresetNameFlag();
 
     const juce::ScopedLock sl (stateTreeLock);
     stateTree = juce::ValueTree ("state");
@@ -102,6 +109,8 @@ void InternalPlugin::setPresetInfo (juce::ValueTree info)
 
         metaTree.appendChild (asset.createCopy(), nullptr);
     }
+
+    refreshPresetNameFlag();
 }
 
 void InternalPlugin::applyAssetInfo (juce::ValueTree asset)

@@ -29,6 +29,10 @@ juce::ValueTree InternalPlugin::getState (bool withSession)
     juce::ValueTree state (getStateType());
     state.copyPropertiesAndChildrenFrom (metaTree, nullptr);
 
+    // Whether the processor differs from its preset is not part of its state (a load never reads
+    // it back), so a state saves back exactly as it was loaded.
+    state.removeProperty ("dirty", nullptr);
+
     if (withSession)
     {
         juce::ValueTree session ("session");
@@ -51,6 +55,19 @@ juce::ValueTree InternalPlugin::getState (bool withSession)
 void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::MemoryOutputStream out (destData, false);
+
+    // While a state is being applied, that state is this processor's state.
+    if (isLoading() && stateThread->getJobKind() == PlugLoadSave::applyStateJob)
+    {
+        const auto applying = getStateTree();
+
+        if (applying.isValid() && applying.getNumChildren() > 0)
+        {
+            applying.writeToStream (out);
+            return;
+        }
+    }
+
     getState (true).writeToStream (out);
 }
 
@@ -126,17 +143,50 @@ void InternalPlugin::applyState (juce::ValueTree tree, bool withSession)
     if (topLevel && (float) (double) tree.getProperty ("product_version", 0.0) != productVersion)
         requestPresetRefresh (false);
 
-    loadRequest.sendChangeMessage();
+    // Every parameter holds its new value before this returns (a host reads them straight after
+    // handing over a state); the rest of the state follows on the state thread.
+    if (juce::Thread::getCurrentThread() != stateThread.get())
+    {
+        applyParameterValues (tree);
+
+        if (! shuttingDown)
+            stateThread->requestApply();
+    }
+}
+
+void InternalPlugin::applyParameterValues (const juce::ValueTree& tree)
+{
+    if (! tree.isValid() || tree.getNumChildren() == 0)
+        return;
+
+    // The top-level processor's "Enabled" is saved but never restored from a state.
+    const auto* enabledValue = enabledParam.getValueObject();
+
+    if (! topLevel)
+        enabledParam.loadState (tree);
+
+    const auto session = tree.getChildWithName ("session");
+
+    for (int i = 0; i < getNumParams(); ++i)
+    {
+        auto* param = getParam (i);
+
+        if (param == nullptr || (topLevel && param->getValueObject() == enabledValue))
+            continue;
+
+        if (param->getSaveMode() == 0 || (param->getSaveMode() == 1 && session.isValid()))
+            param->loadState (tree);
+    }
+
+    audioNode.loadState (tree);
+    loadExtraParameterValues (tree);
 }
 
 void InternalPlugin::copyStateUnderLock (juce::ValueTree parent)
 {
-    // A thread asked to stop does not get the lock, and then the inner state is not read.
-    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
-
-    if (! lock.lockWasGained())
-        return;
-
+    // Whichever thread asks (a host's, the state thread), the inner state is built right here:
+    // waiting for the message thread could deadlock a host and would drop the state when it fails.
+    const juce::ScopedLock sl (stateTreeLock);
     parent.addChild (getState (false), 0, nullptr);
 }
 
@@ -167,32 +217,12 @@ void InternalPlugin::runApplyStateJob (juce::ValueTree heldTree)
     if (! heldTree.isValid() || heldTree.getNumChildren() == 0 || shouldStop())
         return;
 
-    // The top-level processor's "Enabled" is saved but never restored from a state.
-    const auto* enabledValue = enabledParam.getValueObject();
-
-    if (! topLevel)
-        enabledParam.loadState (heldTree);
-
-    const auto session = heldTree.getChildWithName ("session");
-
-    for (int i = 0; i < getNumParams(); ++i)
-    {
-        auto* param = getParam (i);
-
-        if (shouldStop())
-            return;
-
-        if (param == nullptr || (topLevel && param->getValueObject() == enabledValue))
-            continue;
-
-        if (param->getSaveMode() == 0 || (param->getSaveMode() == 1 && session.isValid()))
-            param->loadState (heldTree);
-    }
+    applyParameterValues (heldTree);
 
     if (shouldStop())
         return;
 
-    audioNode.loadState (heldTree);
+    const auto session = heldTree.getChildWithName ("session");
 
     if (session.isValid())
         loadSession (session);
@@ -211,11 +241,28 @@ void InternalPlugin::runApplyStateJob (juce::ValueTree heldTree)
 //==============================================================================
 bool InternalPlugin::isDirty() const
 {
-    return (bool) metaTree.getProperty ("dirty", true);
+    return dirtyFlag.load();
 }
 
 void InternalPlugin::setDirty (bool dirty)
 {
+    dirtyFlag.store (dirty);
+
+    // The trees belong to the message thread; other threads (a host's, the audio or the state
+    // thread) have the flag written into them there.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+    {
+        dirtySync->requestDelivery (1);
+        return;
+    }
+
+    writeDirtyFlagToTrees();
+}
+
+void InternalPlugin::writeDirtyFlagToTrees()
+{
+    const auto dirty = dirtyFlag.load();
+
     if (metaTree.isValid())
         metaTree.setProperty ("dirty", dirty, nullptr);
 

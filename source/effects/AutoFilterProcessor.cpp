@@ -44,6 +44,7 @@ AutoFilterProcessor::AutoFilterProcessor()
     enabledParam.getValueObject()->setValue (1.0f);
 
     filter = createDesign (bandPass2, 512);
+    displayFilter = createDesign (bandPass2, 512);
 
     auto* enabledAlias = addParam (new MidiParam (enabledParam));
     enabledAlias->setDisplayName ("Enabled");
@@ -86,12 +87,15 @@ AutoFilterProcessor::AutoFilterProcessor()
     filter->setParam (1, 8000.0);
 
     setFilterType (lowPass);
+    takePendingDesign();
     registerParameters();
 }
 
 AutoFilterProcessor::~AutoFilterProcessor()
 {
     shutDownThreads();
+    delete pendingFilter.exchange (nullptr);
+    delete retiredFilter.exchange (nullptr);
 }
 
 juce::Component* AutoFilterProcessor::createEffectEditor()
@@ -103,7 +107,6 @@ juce::Component* AutoFilterProcessor::createEffectEditor()
 
 void AutoFilterProcessor::reset()
 {
-    const juce::ScopedLock sl (filterLock);
     filter->reset();
 }
 
@@ -114,79 +117,127 @@ void AutoFilterProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
     analyser.setPlayHead (newPlayHead);
 }
 
+double AutoFilterProcessor::designRate() const noexcept
+{
+    const auto rate = getSampleRate();
+    return rate > 0.0 ? rate : 44100.0;
+}
+
+double AutoFilterProcessor::resToNative (const Dsp::Filter& design, float resNormalised)
+{
+    return design.getParamInfo (2).toNativeValue ((double) juce::jlimit (0.0f, 1.0f, resNormalised));
+}
+
+void AutoFilterProcessor::applyFreqAndRes (Dsp::Filter& design, double sampleRate) const
+{
+    design.setParam (0, sampleRate);
+
+    const auto freq = getParam (freqIndex)->getPlainValue();
+
+    if (freq > 0.0f)
+        design.setParam (1, (double) freq);
+
+    design.setParam (2, resToNative (design, getParam (resIndex)->getNormalisedValue()));
+}
+
 void AutoFilterProcessor::setFilterType (int type)
 {
-    // Built outside the lock, so the audio thread never waits for an allocation.
-    auto replacement = createDesign (type);
-    std::unique_ptr<Dsp::Filter> previous;
+    auto audioDesign = createDesign (type);
+    auto shownDesign = createDesign (type);
+    filterType = type;
 
+    if (audioDesign != nullptr && shownDesign != nullptr)
     {
+        const auto rate = designRate();
+        applyFreqAndRes (*audioDesign, rate);
+        audioDesign->reset();
+
+        // The design the audio thread let go of last time is free now; a design handed over
+        // earlier but not taken yet is out of date.
+        delete retiredFilter.exchange (nullptr);
+        delete pendingFilter.exchange (audioDesign.release());
+
+        applyFreqAndRes (*shownDesign, rate);
         const juce::ScopedLock sl (filterLock);
-        filterType = type;
-
-        if (replacement != nullptr)
-        {
-            replacement->copyParamsFrom (filter.get());
-            previous = std::exchange (filter, std::move (replacement));
-            filter->reset();
-
-            const auto sharedRate = shared->getSampleRate();
-
-            if (sharedRate != 0.0)
-                filter->setParam (0, sharedRate);
-        }
-
-        applyFreqAndResToSlots();
+        std::swap (displayFilter, shownDesign);
     }
 
     sendChangeMessage();
-
-    const juce::ScopedLock sl (filterLock);
-    filter->reset();
 }
 
-void AutoFilterProcessor::applyFreqAndResToSlots()
+void AutoFilterProcessor::takePendingDesign()
 {
-    const auto freq = (double) getParam (freqIndex)->getPlainValue();
-    const auto res = juce::jlimit (0.05, 15.0, (double) getParam (resIndex)->getPlainValue());
+    // The previous design has not been freed yet: the new one waits a block.
+    if (retiredFilter.load() != nullptr || pendingFilter.load() == nullptr)
+        return;
 
-    for (int i = 0; i < filter->getNumParams(); ++i)
+    if (auto* next = pendingFilter.exchange (nullptr))
     {
-        const juce::String label (filter->getParamInfo (i).getLabel());
-
-        if (label == "Fc")
-            filter->setParam (i, freq);
-        else if (label == "Q")
-            filter->setParam (i, res);
+        retiredFilter.store (filter.release());
+        filter.reset (next);
+        lastFreq = lastRes = -1.0f;
+        lastCutoff = 0.0f;
+        appliedCutoff.store (filter->getParam (1), std::memory_order_relaxed);
     }
+}
+
+void AutoFilterProcessor::setCutoff (double hz)
+{
+    filter->setParam (1, hz);
+    appliedCutoff.store (filter->getParam (1), std::memory_order_relaxed);
+}
+
+Dsp::Filter* AutoFilterProcessor::getFilter() const
+{
+    if (displayFilter != nullptr)
+        applyFreqAndRes (*displayFilter, designRate());
+
+    return displayFilter.get();
 }
 
 void AutoFilterProcessor::prepare (double sampleRate, int blockSize)
 {
-    {
-        const juce::ScopedLock sl (filterLock);
-        filter->reset();
+    takePendingDesign();
+    filter->reset();
 
-        if (sampleRate != 0.0)
-            filter->setParam (0, sampleRate);
+    if (sampleRate > 0.0)
+        filter->setParam (0, sampleRate);
 
-        if (workBuffer.getNumSamples() != blockSize)
-            workBuffer.setSize (2, juce::jmax (1, blockSize));
+    lastFreq = lastRes = -1.0f;
 
-        workBuffer.clear();
-    }
+    if (workBuffer.getNumSamples() != blockSize)
+        workBuffer.setSize (2, juce::jmax (1, blockSize));
+
+    workBuffer.clear();
 
     analyser.prepareToPlay (sampleRate, blockSize);
     lfo.prepareToPlay (sampleRate, blockSize);
 }
 
+void AutoFilterProcessor::updateParameters()
+{
+    takePendingDesign();
+    lfo.updateParameters();
+
+    const auto freq = getParam (freqIndex)->getPlainValue();
+    const auto res = getParam (resIndex)->getNormalisedValue();
+
+    if (freq != lastFreq || res != lastRes)
+    {
+        // While the LFO runs, the sweep in process sets the cutoff from "Freq".
+        if (freq != lastFreq && freq > 0.0f && lfo.enabledParam.getPlainValue() == 0.0f)
+            setCutoff ((double) freq);
+
+        if (res != lastRes)
+            filter->setParam (2, resToNative (*filter, res));
+
+        lastFreq = freq;
+        lastRes = res;
+    }
+}
+
 void AutoFilterProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const juce::ScopedLock sl (filterLock);
-
-    if (shared->getSampleRate() == 0.0)
-        return;
-
     const auto n = buffer.getNumSamples();
     const auto channels = juce::jmin (buffer.getNumChannels(), 2);
 
@@ -216,7 +267,7 @@ void AutoFilterProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
         if (std::abs (lastCutoff - cutoff) > 0.01f)
         {
             lastCutoff = cutoff;
-            filter->setParam (1, cutoff);
+            setCutoff (cutoff);
         }
     }
 
@@ -228,33 +279,6 @@ void AutoFilterProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     for (int ch = 0; ch < channels; ++ch)
         buffer.copyFrom (ch, 0, workBuffer, ch, 0, n);
-}
-
-void AutoFilterProcessor::parameterValueChanged (int parameterIndex, float newValue)
-{
-    if (parameterIndex != -1)
-    {
-        InternalPlugin::parameterValueChanged (parameterIndex, newValue);
-
-        if (parameterIndex == freqIndex)
-        {
-            const auto plain = getParam (freqIndex)->getPlainValue();
-
-            if (plain == 0.0f)
-                return;
-
-            const juce::ScopedLock sl (filterLock);
-            filter->setParam (1, plain);
-        }
-        else if (parameterIndex == resIndex)
-        {
-            const juce::ScopedLock sl (filterLock);
-            const auto native = filter->getParamInfo (2).toNativeValue (getParam (resIndex)->getNormalisedValue());
-            filter->setParam (2, native);
-        }
-    }
-
-    sendChangeMessage();
 }
 
 void AutoFilterProcessor::saveExtraState (juce::ValueTree state)

@@ -8,9 +8,36 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class ParameterAutomator;
 class MySharedData;
+
+/** The value object a parameter reads, swappable while the audio thread reads it: readers load
+    one atomic pointer, and the object replaced last stays alive with the parameter until the next
+    swap, so a block that loaded it just before a swap finishes on a live object. */
+class SwappableValueObject
+{
+public:
+    ParameterValueObject* get() const noexcept         { return current.load (std::memory_order_acquire); }
+    ParameterValueObject* operator->() const noexcept  { return get(); }
+    bool operator== (std::nullptr_t) const noexcept    { return get() == nullptr; }
+    bool operator!= (std::nullptr_t) const noexcept    { return get() != nullptr; }
+
+    SwappableValueObject& operator= (ParameterValueObject* newObject)
+    {
+        ParameterValueObject::Ptr incoming (newObject);
+        current.store (newObject, std::memory_order_release);
+        previous = std::exchange (owner, std::move (incoming));
+        return *this;
+    }
+
+    SwappableValueObject& operator= (const SwappableValueObject& other) { return *this = other.get(); }
+
+private:
+    ParameterValueObject::Ptr owner, previous;
+    std::atomic<ParameterValueObject*> current { nullptr };
+};
 
 /**
     The parameter of every processor: a host parameter whose value lives in a shared
@@ -149,6 +176,8 @@ public:
     //==============================================================================
     // Automation (the automator is created on first request and lives as long as the parameter)
     ParameterAutomator* getAutomator();
+    /** The automator if it exists, never creating one (audio thread). */
+    ParameterAutomator* findAutomator() const noexcept { return automator.load(); }
     bool isAutomationRunning() const noexcept;
 
     /** The automator's output path: a position inside the current range, quantised and clamped,
@@ -171,6 +200,11 @@ public:
 
     /** Length of the modulation ramp. */
     static constexpr double modulationRampSeconds = 0.05;
+
+    /** The rate of the processor this parameter belongs to, given by its prepare; the modulation
+        ramp and the automator run at it. Until then the device rate of the shared set-up is used. */
+    void setProcessSampleRate (double rate) noexcept  { processSampleRate.store (rate); }
+    double getProcessSampleRate() const;
 
     //==============================================================================
     // Aliasing
@@ -227,13 +261,13 @@ private:
     void destroyAutomator();
     void saveAutomatorState (juce::ValueTree& child);
     void loadAutomatorState (const juce::ValueTree& automatorChild);
-    double currentSampleRate() const;
 
     std::shared_ptr<MySharedData> sharedData;
-    ParameterValueObject::Ptr valueObject;
+    SwappableValueObject valueObject;
     std::atomic<float> modulationBase { -1.0f };
     bool isMeta = false;
     std::atomic<float> modulationDepth { 0.5f };
+    std::atomic<double> processSampleRate { 0.0 };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> modulationOffset;
     bool modulationEnding = false;
     int saveMode = 0;

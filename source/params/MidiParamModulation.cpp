@@ -8,8 +8,11 @@
 // advanced once per audio block. Everything here runs on the audio thread (and, for ending the
 // modulation before a state is saved, wherever the state is saved) without allocating or locking.
 
-double MidiParam::currentSampleRate() const
+double MidiParam::getProcessSampleRate() const
 {
+    if (const auto own = processSampleRate.load(); own > 0.0)
+        return own;
+
     return sharedData != nullptr ? sharedData->getSampleRate() : 0.0;
 }
 
@@ -29,7 +32,7 @@ void MidiParam::applyModulation (float sourceValue)
 
     if (isModulated())
     {
-        const auto sampleRate = currentSampleRate();
+        const auto sampleRate = getProcessSampleRate();
         modulationOffset.reset (sampleRate > 0.0 ? (int) std::floor (sampleRate * modulationRampSeconds) : 0);
         modulationOffset.setTargetValue (target);
     }

@@ -155,3 +155,10 @@ ParameterMenuModel buildParameterMenu (const ObjectWithParamArray* owner, const 
 
     return items;
 }
+
+void ObjectWithParamArray::setParamsSampleRate (double sampleRate) noexcept
+{
+    for (auto* p : params)
+        if (p != nullptr)
+            p->setProcessSampleRate (sampleRate);
+}

@@ -57,6 +57,9 @@ public:
         parameter (a fresh value object and the display name "none"). */
     void linkParamsTo (ObjectWithParamArray* source);
 
+    /** Tells every parameter of the array the rate of the processor it belongs to. */
+    void setParamsSampleRate (double sampleRate) noexcept;
+
     /** Empties the array without deleting the first numOwnedElsewhere entries (those a processor
         registered with the framework, which frees them); the rest are deleted. */
     void releaseParams (int numOwnedElsewhere);

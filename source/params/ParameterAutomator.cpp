@@ -20,14 +20,22 @@ ParameterValueObject::Ptr makeValueObject (float value, float start, float end, 
 } // namespace
 
 //==============================================================================
+double ParameterAutomator::sampleRateOfTarget() const
+{
+    if (target != nullptr)
+        return target->getProcessSampleRate();
+
+    return sharedData != nullptr ? sharedData->getSampleRate() : 0.0;
+}
+
 ParameterAutomator::ParameterAutomator (MidiParam* targetParam)
     : sharedData (getSharedData()),
       target (targetParam)
 {
     oscillator.setWaveType (WaveGenerator::sine);
 
-    if (sharedData != nullptr && sharedData->getSampleRate() > 0.0)
-        oscillator.setSampleRate (sharedData->getSampleRate());
+    if (const auto rate = sampleRateOfTarget(); rate > 0.0)
+        oscillator.setSampleRate (rate);
 
     if (target != nullptr)
     {
@@ -92,7 +100,7 @@ void ParameterAutomator::updateRate()
     if (sharedData == nullptr)
         return;
 
-    const auto sampleRate = (float) sharedData->getSampleRate();
+    const auto sampleRate = (float) sampleRateOfTarget();
     if (sampleRate <= 0.0f)
         return;
 
@@ -141,12 +149,8 @@ void ParameterAutomator::process (int numSamples, juce::AudioPlayHead* playHead)
     }
 
     // Settings made on other threads take effect here, on the thread that moves the oscillator.
-    if (sharedData != nullptr)
-    {
-        const auto sampleRate = sharedData->getSampleRate();
-        if (sampleRate > 0.0 && sampleRate != oscillator.getSampleRate())
-            oscillator.setSampleRate (sampleRate);
-    }
+    if (const auto sampleRate = sampleRateOfTarget(); sampleRate > 0.0 && sampleRate != oscillator.getSampleRate())
+        oscillator.setSampleRate (sampleRate);
 
     oscillator.setFrequency (pendingIncrement.load());
     oscillator.advance (numSamples);

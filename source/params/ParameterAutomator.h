@@ -71,6 +71,9 @@ public:
     static constexpr float shortestRate = 1.0f / 256.0f;
 
 private:
+    /** The rate of the target's processor (see MidiParam::getProcessSampleRate). */
+    double sampleRateOfTarget() const;
+
     std::shared_ptr<MySharedData> sharedData;
     WaveGenerator oscillator;
     MidiParam* target = nullptr;

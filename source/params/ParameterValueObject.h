@@ -26,7 +26,8 @@ struct ParameterIcon
     Aliases hold the same object, so they move, quantise and gesture together.
 
     Threading: the plain value is an atomic float; it may be written from the message thread, host
-    threads and the audio thread, and listeners are called synchronously on the writing thread.
+    threads and the audio thread, and listeners are called synchronously on the writing thread,
+    under the listener list's lock (listeners do nothing there but raise flags).
     Ranges, units and the listener list are configured on the message thread; so are the icons,
     once the object can be seen by a control.
 */
@@ -176,7 +177,9 @@ private:
     RangeBlock pitchBlock, unquantisedBlock, beatBlock;
     RangeMode mode = RangeMode::unquantised;
 
-    juce::ListenerList<Listener> listeners;
+    // Locked: values may be written (and listeners called) on the audio and state threads while
+    // the message thread adds and removes listeners. The callbacks only raise flags.
+    juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> listeners;
     std::atomic<float> value { 0.0f };
     std::atomic<bool> gesture { false };
     std::atomic<bool> enabled { true };

@@ -20,9 +20,9 @@ struct ParameterDefinition
 
 constexpr ParameterDefinition definitions[] = {
     { "Attack",        "ms", 0.1f,   6000.0f, 0.3f, 0.0f,  0.05f, 0.1f },
-    { "Decay",         "ms", 0.1f,   5000.0f, 0.3f, 0.0f,  0.1f,  0.2f },
+    { "Decay",         "ms", 0.1f,   6000.0f, 0.3f, 0.0f,  0.1f,  0.2f },
     { "Sustain",       "dB", -80.0f, 0.0f,    0.0f, -6.0f, 1.0f,  0.0f },
-    { "Release",       "ms", 1.0f,   5000.0f, 0.3f, 0.0f,  0.3f,  50.0f },
+    { "Release",       "ms", 1.0f,   6000.0f, 0.3f, 0.0f,  0.3f,  50.0f },
     { "Attack Slope",  "%",  -100.0f, 100.0f, 1.0f, 0.0f,  0.3f,  0.0f },
     { "Decay Slope",   "%",  -100.0f, 100.0f, 1.0f, 0.0f,  0.7f,  0.0f },
     { "Release Slope", "%",  -100.0f, 100.0f, 1.0f, 0.0f,  0.7f,  0.0f },
@@ -198,6 +198,17 @@ void ADSR_Generator::updateTimes()
     decayCurve->refreshSlope();
     releaseCurve->refreshSlope();
     updateSustain();
+}
+
+void ADSR_Generator::updateParameters() noexcept
+{
+    updateTime (attackParam);
+    updateTime (decayParam);
+    updateTime (releaseParam);
+    updateSustain();
+    attackCurve->refreshSlope();
+    decayCurve->refreshSlope();
+    releaseCurve->refreshSlope();
 }
 
 void ADSR_Generator::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -493,7 +504,8 @@ void ADSR_Generator::loadParams (juce::ValueTree tree)
     for (int i : { attackParam, decayParam, sustainParam, releaseParam })
         getParameter (i).loadState (tree);
 
-    // Older states narrowed these ranges; the full travel comes back after every load.
+    // Older states narrowed these ranges; the full travel of the definitions above comes back after
+    // every load.
     for (auto [index, start] : { std::pair { (int) attackParam, 0.1f }, std::pair { (int) decayParam, 0.1f },
                                  std::pair { (int) releaseParam, 1.0f } })
         if (auto* vo = getParameter (index).getValueObject())

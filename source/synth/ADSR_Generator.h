@@ -65,6 +65,11 @@ public:
     /** Takes the sample rate and the times and sustain level from the parameters (not below 1 Hz). */
     void prepare (int sampleRate);
 
+    /** Takes the times, sustain level and slopes from the parameters' current values; only what
+        changed is recomputed. Audio thread, at the start of each block: host automation and state
+        loads reach the envelope without the message thread. */
+    void updateParameters() noexcept;
+
     void setAttackTime (float ms);
     void setDecayTime (float ms);
     void setReleaseTime (float ms);

@@ -56,10 +56,6 @@ FervSynthVoice::FervSynthVoice()
 
 FervSynthVoice::~FervSynthVoice()
 {
-    for (int i = 0; i < getNumParams(); ++i)
-        if (auto* p = getParam (i))
-            p->removeChangeListener (this);
-
     for (auto& list : modulationLists)
         list.clear();
 
@@ -86,7 +82,7 @@ void FervSynthVoice::makeParameters()
     auto* sustain = addParam (new MidiParam (volumeEnvelope.getSustain()));
     sustain->setRange (-120.0f, 0.0f);
     sustain->setUnits ("dB");
-    sustain->setSkewForCentre (-12.0f);
+    sustain->setSkewForCentre (-36.0f);
     sustain->setPlainValue (-6.0f);
     sustain->setDefaultValue (0.95f, true);
     auto* release = addParam (new MidiParam (volumeEnvelope.getRelease()));
@@ -214,29 +210,41 @@ void FervSynthVoice::makeParameters()
 
     jassert (getNumParams() == numVoiceParams);
 
-    for (int i = 0; i < getNumParams(); ++i)
-        getParam (i)->addChangeListener (this);
-
     addGroup (2, 8, "Envelope");
     addGroup (9, 14, "Filter");
     addGroup (15, 22, "Filter Envelope");
 
+    // The automators that mirror the synth's exist before audio starts.
+    for (int i = 0; i < getNumParams(); ++i)
+        getParam (i)->getAutomator();
+
     // The oscillators start from the parameters' values.
-    for (int i = oscVolumeParam; i < numVoiceParams; ++i)
-        changeListenerCallback (getParam (i));
+    appliedOscillatorValues.fill (std::numeric_limits<float>::quiet_NaN());
+    applyParameters();
 }
 
 //==============================================================================
 void FervSynthVoice::setCurrentSampleRate (double newRate)
 {
+    prepare (newRate, preparedBlockSize);
+}
+
+void FervSynthVoice::prepare (double newRate, int maximumBlockSize)
+{
     juce::MPESynthesiserVoice::setCurrentSampleRate (newRate);
+    preparedBlockSize = juce::jmax (1, maximumBlockSize);
+
+    if (workBuffer.getNumSamples() < preparedBlockSize + 1)
+        workBuffer.setSize (2, preparedBlockSize + 1, true, true, false);
 
     for (auto& osc : oscillators)
         osc.prepare (newRate);
 
     volumeEnvelope.prepare ((int) newRate);
     filterEnvelope.prepare ((int) newRate);
-    filter.prepareToPlay (newRate, 512);
+    filter.prepareToPlay (newRate, preparedBlockSize);
+    setParamsSampleRate (newRate);
+    appliedOscillatorValues.fill (std::numeric_limits<float>::quiet_NaN());
 }
 
 void FervSynthVoice::setFilterAnalyserEnabled (bool enabled)
@@ -247,14 +255,15 @@ void FervSynthVoice::setFilterAnalyserEnabled (bool enabled)
 //==============================================================================
 void FervSynthVoice::noteStarted()
 {
+    // The note starts with the settings of this block (the pitch offsets count at note start).
+    applyParameters();
+
     const auto note = getCurrentlyPlayingNote();
 
     getModulationList (velocityList).apply (unipolar (note.noteOnVelocity));
 
     const auto frequency = 440.0 * std::pow (2.0, (note.initialNote - 69) / 12.0);
-    auto rate = shared->getSampleRate();
-    if (rate <= 0.0)
-        rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    const auto rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
 
     const auto baseIncrement = (float) (frequency / rate) * juce::MathConstants<float>::twoPi;
 
@@ -342,9 +351,7 @@ void FervSynthVoice::resetParams()
 //==============================================================================
 void FervSynthVoice::updateAutomation (int n)
 {
-    auto rate = shared->getSampleRate();
-    if (rate <= 0.0)
-        rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    const auto rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
 
     const auto c = (float) (n / rate);
 
@@ -396,6 +403,7 @@ void FervSynthVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSa
     view.clear();
 
     updateAutomation (n);
+    applyParameters();
 
     const bool volumeActive = volumeEnvelope.isEnabled() && volumeEnvelope.isActive();
 
@@ -466,61 +474,39 @@ void FervSynthVoice::addOutput (juce::AudioBuffer<float>& out, const juce::Audio
 }
 
 //==============================================================================
-void FervSynthVoice::changeListenerCallback (juce::ChangeBroadcaster* source)
+void FervSynthVoice::applyParameters() noexcept
 {
-    int index = -1;
-    for (int i = 0; i < getNumParams(); ++i)
-        if (static_cast<juce::ChangeBroadcaster*> (getParam (i)) == source)
-        {
-            index = i;
-            break;
-        }
+    volumeEnvelope.updateParameters();
+    filterEnvelope.updateParameters();
 
-    if (index < 0)
-        return;
-
-    auto* p = getParam (index);
-    const auto value = p->getPlainValue();
-
-    switch (index)
+    for (int index = oscVolumeParam; index < numVoiceParams; ++index)
     {
-        case filterFreqParam:
-            filter.getParam (AutoFilterProcessor::freqIndex)->setPlainValue (value);
-            break;
-        case filterResParam:
-            filter.getParam (AutoFilterProcessor::resIndex)->setPlainValue (value);
-            break;
-        case filterLfoFreqParam:
-            filter.lfo.getParam (WaveGenProcessor::freqParam)->setPlainValue (value);
-            break;
-        case filterLfoWarpParam:
-            filter.lfo.getParam (WaveGenProcessor::warpParam)->setPlainValue (value);
-            break;
-        case filterLfoPhaseParam:
-            filter.lfo.getParam (WaveGenProcessor::phaseParam)->setPlainValue (value);
-            break;
-        case filterLfoAmpParam:
-            p->setRange (0.0f, 100.0f);
-            filter.getParam (AutoFilterProcessor::lfoAmpIndex)->setPlainValue (value);
-            break;
-        default:
-            break;
-    }
+        auto* p = getParam (index);
+        const auto value = p->getPlainValue();
+        auto& applied = appliedOscillatorValues[(size_t) (index - oscVolumeParam)];
 
-    if (index >= oscVolumeParam && index < oscVolumeParam + 3)
-        oscillators[index - oscVolumeParam].setVolumeDb (p->getValueObject() != nullptr ? value : 0.0f);
-    else if (index >= oscPanParam && index < oscPanParam + 3)
-        oscillators[index - oscPanParam].setPan (p->getNormalisedValue());
-    else if (index >= oscPitchParam && index < oscPitchParam + 3)
-        oscillators[index - oscPitchParam].setMasterPitchOffset (value);
-    else if (index >= oscToneParam && index < oscToneParam + 3)
-        oscillators[index - oscToneParam].setToneOffset (value);
-    else if (index >= oscSkewParam && index < oscSkewParam + 3)
-        oscillators[index - oscSkewParam].setWarp (value / 100.0f);
-    else if (index >= oscPhaseParam && index < oscPhaseParam + 3)
-        oscillators[index - oscPhaseParam].setPhaseOffsetTarget (value * juce::MathConstants<float>::pi / 180.0f);
-    else if (index >= oscOvertonesParam && index < oscOvertonesParam + 3)
-        oscillators[index - oscOvertonesParam].setOvertoneDepth (value);
+        if (value == applied)
+            continue;
+
+        applied = value;
+        const auto o = (index - oscVolumeParam) % 3;
+        auto& osc = oscillators[o];
+
+        if (index < oscPanParam)
+            osc.setVolumeDb (value);
+        else if (index < oscPitchParam)
+            osc.setPan (p->getNormalisedValue());
+        else if (index < oscToneParam)
+            osc.setMasterPitchOffset (value);
+        else if (index < oscSkewParam)
+            osc.setToneOffset (value);
+        else if (index < oscPhaseParam)
+            osc.setWarp (value / 100.0f);
+        else if (index < oscOvertonesParam)
+            osc.setPhaseOffsetTarget (value * juce::MathConstants<float>::pi / 180.0f);
+        else
+            osc.setOvertoneDepth (value);
+    }
 }
 
 //==============================================================================

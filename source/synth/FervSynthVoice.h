@@ -3,9 +3,11 @@
 #include "effects/AutoFilterProcessor.h"
 #include "params/ObjectWithParamArray.h"
 #include "synth/ADSR_Generator.h"
+#include "synth/ModulationList.h"
 #include "synth/WaveGenerator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <array>
 #include <memory>
 
 class MySharedData;
@@ -18,14 +20,14 @@ class MySharedData;
     processor keeps them equal). Five modulation lists connect per-note values (note-on velocity,
     note-off velocity, pressure, pitch bend, timbre) to those parameters.
 
-    Threading: the note callbacks and rendering run on the synth's audio thread. Change messages of
-    the voice's own parameters arrive on the message thread and write oscillator settings, which are
-    atomics inside the oscillators. The modulation lists are changed on the message thread under
-    their own locks, one access at a time.
+    Threading: the note callbacks and rendering run on the synth's audio thread. At the start of
+    each rendered block the voice hands its parameters' current values to its oscillators,
+    envelopes and filter, so automation and state loads are heard without the message thread.
+    The modulation lists are changed on the message thread and read on the audio thread without
+    waiting (see ModulationList).
 */
 class FervSynthVoice : public juce::MPESynthesiserVoice,
-                       public ObjectWithParamArray,
-                       public juce::ChangeListener
+                       public ObjectWithParamArray
 {
 public:
     /** The five per-note modulation sources, in the order the voice keeps its lists. */
@@ -65,27 +67,7 @@ public:
         numVoiceParams = 46
     };
 
-    /** A list of parameters driven by one modulation source, each access under its own lock. */
-    struct ModulationList
-    {
-        juce::CriticalSection lock;
-        juce::Array<MidiParam*> params;
-
-        int size() const                        { const juce::ScopedLock sl (lock); return params.size(); }
-        MidiParam* get (int i) const            { const juce::ScopedLock sl (lock); return params[i]; }
-        void add (MidiParam* p)                 { const juce::ScopedLock sl (lock); params.addIfNotAlreadyThere (p); }
-        bool contains (MidiParam* p) const      { const juce::ScopedLock sl (lock); return params.contains (p); }
-        void remove (MidiParam* p)              { const juce::ScopedLock sl (lock); params.removeFirstMatchingValue (p); }
-        void clear()                            { const juce::ScopedLock sl (lock); params.clear(); }
-
-        /** Hands a value to every entry, one locked access per entry (audio thread). */
-        void apply (float value) const
-        {
-            for (int i = 0, n = size(); i < n; ++i)
-                if (auto* p = get (i))
-                    p->applyModulation (value);
-        }
-    };
+    using ModulationList = ::ModulationList;
 
     FervSynthVoice();
     ~FervSynthVoice() override;
@@ -101,7 +83,12 @@ public:
     using juce::MPESynthesiserVoice::renderNextBlock;
     void setCurrentSampleRate (double newRate) override;
 
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    /** Prepares the voice's DSP for the synth's rate and largest sub-block. */
+    void prepare (double newRate, int maximumBlockSize);
+
+    /** Hands the parameters' current values to the oscillators, envelopes and filter; only what
+        changed is recomputed (audio thread). */
+    void applyParameters() noexcept;
 
     //==============================================================================
     /** Glide towards the voice's new note from the pitch it sounds now. */
@@ -151,6 +138,9 @@ private:
     void addOutput (juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& view, int startSample, int numSamples);
 
     juce::MidiBuffer emptyMidi;
+    int preparedBlockSize = 512;
+    /** The oscillator settings last applied, from "OSC1 Volume" on (NaN: never). */
+    std::array<float, numVoiceParams - oscVolumeParam> appliedOscillatorValues;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FervSynthVoice)
 };

@@ -7,11 +7,10 @@
 #include "core/SharedConstants.h"
 #include "fxrack/EffectsHost.h"
 #include "synth/StateReading.h"
+#include "synth/SynthParameterTable.h"
 
 namespace
 {
-const juce::String degreeSign = juce::String (juce::CharPointer_UTF8 ("\xc2\xb0"));
-
 const juce::Identifier masterStateKey ("synthMaster");
 
 const char* listKeys[] = { "VelocityMods", "AftertouchMods", "NoteOffMods", "MPE_X", "MPE_Y" };
@@ -43,7 +42,9 @@ FervorSynthAP::FervorSynthAP()
     while (effectsHost->getNumSlots() < 4)
         effectsHost->addSlot();
 
+    pushedValues.fill (std::numeric_limits<float>::quiet_NaN());
     makeParameters();
+    createAutomators();
 
     addGroup (3, 9, "Envelope");
     addGroup (10, 15, "Filter");
@@ -61,6 +62,10 @@ FervorSynthAP::FervorSynthAP()
     constructed = true;
     setPoly (true);
     setMpeEnabled (false);
+
+    // The velocity route every loaded state ends with, so a fresh instance saves what it loads.
+    addModulation (velocitySource, voiceGainParam);
+    setModulationAmount (velocitySource, 0, 0.5f);
 
     effectsHost->addChangeListener (this);
     filterLfo.addChangeListener (this);
@@ -92,193 +97,106 @@ FervorSynthAP::~FervorSynthAP()
 //==============================================================================
 void FervorSynthAP::makeParameters()
 {
-    auto make = [this] (const juce::String& name, float min, float max, const juce::String& units)
+    using namespace SynthParameterTable;
+
+    for (int i = 0; i < numRows; ++i)
     {
-        auto* p = addParam (new MidiParam (name, juce::NormalisableRange<float> (0.0f, 1.0f)));
-        p->setRange (min, max);
-        if (units.isNotEmpty())
-            p->setUnits (units);
-        return p;
-    };
+        const auto& r = row (i);
+        MidiParam* p = nullptr;
 
-    // 0..2
-    auto* volume = make ("Volume", -100.0f, 6.0f, "dB");
-    volume->getValueObject()->setFullAndCurrentRange (-100.0f, 6.0f);
-    volume->setSkewForCentre (-20.0f);
-    volume->setPlainValue (0.0f);
-    volume->setDefaultValue (100.0f / 103.0f, true);
-
-    auto* voiceGain = make ("Voice Gain", -80.0f, 6.0f, "dB");
-    voiceGain->setSkew (3.0f);
-    voiceGain->setPlainValue (0.0f);
-    voiceGain->setDefaultValue (80.0f / 86.0f, true);
-
-    auto* pan = make ("Pan", -100.0f, 100.0f, {});
-    pan->setPlainValue (0.0f);
-    pan->setDefaultValue (0.5f, true);
-
-    // 3..9: the volume envelope
-    auto envelopeTime = [&make] (const juce::String& name, float initial, float def)
-    {
-        auto* p = make (name, 1.0f, 6000.0f, "ms");
-        p->setSkew (0.3f);
-        p->setPlainValue (initial);
-        p->setDefaultValue (def, true);
-        return p;
-    };
-
-    envelopeTime ("Attack", 50.0f, 0.05f);
-    envelopeTime ("Decay", 50.0f, 0.05f);
-
-    auto* sustain = make ("Sustain", -120.0f, 0.0f, "dB");
-    sustain->setSkewForCentre (-12.0f);
-    sustain->setPlainValue (-6.0f);
-    sustain->setDefaultValue (0.95f, true);
-
-    envelopeTime ("Release", 300.0f, 0.05f);
-
-    for (auto* name : { "Attack Slope", "Decay Slope", "Release Slope" })
-        make (name, -100.0f, 100.0f, "%")->setPlainValue (0.0f);
-
-    // 10..15: the filter
-    auto* filterFreq = addParam (new MidiParam ("Filter Freq", melSpectrumRange));
-    filterFreq->setRange (20.0f, 20000.0f);
-    filterFreq->setUnits ("Hz");
-    filterFreq->setSkewForCentre (600.0f);
-    filterFreq->setPlainValue (8000.1f);
-    filterFreq->setDefaultValue (0.5f, true);
-
-    auto* filterRes = make ("Filter Res", 0.1f, 2.0f, {});
-    filterRes->setPlainValue (1.0f);
-    filterRes->setDefaultValue (0.5f, true);
-
-    addParam (new MidiParam ("Filter LFO Freq", *filterLfo.getParam (WaveGenProcessor::freqParam)))->setDisplayName ("LFO Freq");
-
-    auto* lfoAmp = addParam (new MidiParam ("Filter LFO Amp", *filterLfo.getParam (WaveGenProcessor::ampParam)));
-    lfoAmp->setDisplayName ("LFO %");
-    lfoAmp->getValueObject()->setFullAndCurrentRange (0.0f, 100.0f);
-    lfoAmp->setRange (0.0f, 100.0f);
-    lfoAmp->setUnits ("%");
-
-    auto* lfoWarp = addParam (new MidiParam ("Filter LFO Warp", *filterLfo.getParam (WaveGenProcessor::warpParam)));
-    lfoWarp->setDisplayName ("LFO Warp");
-    lfoWarp->setDefaultValue (0.5f, true);
-
-    auto* lfoPhase = addParam (new MidiParam ("Filter LFO Phase", *filterLfo.getParam (WaveGenProcessor::phaseParam)));
-    lfoPhase->setDisplayName ("LFO Phase");
-    lfoPhase->setDefaultValue (0.05f, true);
-
-    // 16..23: the filter envelope
-    envelopeTime ("Filter Env Attack", 50.0f, 0.2f)->setDisplayName ("Filter Attack");
-    envelopeTime ("Filter Env Decay", 50.0f, 0.0f)->setDisplayName ("Filter Decay");
-
-    auto* filterSustain = make ("Filter Env Sustain", 0.0f, 100.0f, "%");
-    filterSustain->setDisplayName ("Filter Sustain");
-    filterSustain->setPlainValue (0.0f);
-    filterSustain->setDefaultValue (1.0f, true);
-
-    envelopeTime ("Filter Env Release", 300.0f, 0.05f)->setDisplayName ("Filter Release");
-
-    auto* envStr = make ("Filter Env Str", 0.0f, 1.0f, {});
-    envStr->setDisplayName ("Filter Amount");
-    envStr->setPlainValue (0.5f);
-    envStr->setDefaultValue (0.5f, true);
-
-    for (auto* name : { "Filter Attack Slope", "Filter Decay Slope", "Filter Release Slope" })
-        make (name, -100.0f, 100.0f, "%")->setPlainValue (0.0f);
-
-    // 24..39: four macros of each of the first four effect slots
-    for (int j = 0; j < 4; ++j)
-    {
-        auto slot = effectsHost->getSlot (j);
-
-        for (int k = 0; k < 4; ++k)
-            addParam (new MidiParam ("synthFX" + juce::String (j) + " " + juce::String (k), *slot->getOrCreateParam (k)));
-    }
-
-    // 40, 41: detune
-    auto* detune = make ("Detune Env", -100.0f, 100.0f, "cents");
-    detune->setDisplayName ("Detune Amount");
-    detune->setPlainValue (0.0f);
-    detune->setDefaultValue (0.5f, true);
-    make ("Detune Decay", 5.0f, 500.0f, "ms");
-
-    // 42..62: the oscillators
-    auto oscParams = [&] (const char* what, const char* shown, float min, float max, const juce::String& units,
-                          float def, float initial)
-    {
-        for (int o = 1; o <= 3; ++o)
+        switch (r.kind)
         {
-            auto* p = make ("V" + juce::String (o) + " " + what, min, max, units);
-            p->setDisplayName ("OSC" + juce::String (o) + " " + shown);
+            case Kind::plain:
+                p = addParam (new MidiParam (r.name, (r.flags & melRange) != 0 ? melSpectrumRange
+                                                                               : juce::NormalisableRange<float> (0.0f, 1.0f)));
+                break;
 
-            if (juce::String (what) == "Volume")
-                p->setSkew (5.0f);
+            case Kind::lfoAlias:
+                p = addParam (new MidiParam (r.name, *filterLfo.getParam (r.aliasOf)));
+                break;
 
-            p->setPlainValue (initial);
-            p->setDefaultValue (def, true);
+            case Kind::effectMacro:
+            {
+                const auto slot = (i - effectsFirstParam) / 4, macro = (i - effectsFirstParam) % 4;
+                p = addParam (new MidiParam ("synthFX" + juce::String (slot) + " " + juce::String (macro),
+                                             *effectsHost->getSlot (slot)->getOrCreateParam (macro)));
+                break;
+            }
+
+            case Kind::modWheel:
+            {
+                // Shares the value and the saved-state identifier of "Filter Freq"; its host ID is
+                // its own name, so the host never sees two parameters with one ID.
+                auto* filterFreq = getParam (filterFreqParam);
+                p = addParam (new MidiParam (r.name, *filterFreq));
+                p->setIdentifier (filterFreq->getIdentifier().toString());
+                break;
+            }
         }
-    };
 
-    oscParams ("Volume", "Volume", -100.0f, 0.0f, "dB", 1.0f, 0.0f);
-    oscParams ("Pan", "Pan", -100.0f, 100.0f, "%", 0.5f, 0.0f);
-    oscParams ("Pitch", "Pitch", -36.0f, 36.0f, {}, 0.5f, 0.0f);
+        if (r.shown != nullptr)
+            p->setDisplayName (juce::String (juce::CharPointer_UTF8 (r.shown)));
 
-    for (int o = 1; o <= 3; ++o)
-    {
-        auto* tone = make ("V" + juce::String (o) + " Tone", 0.0f, 24.0f, {});
-        tone->setDisplayName ("OSC" + juce::String (o) + " Tone");
-        tone->setPlainValue (0.0f);
-        tone->setDefaultValue (0.0f, true);
-        tone->setRangeForMode ((int) ParameterValueObject::RangeMode::pitch, juce::NormalisableRange<float> (0.0f, 24.0f));
-        tone->setPitchQuantisation (4095);
+        applyParameterRow (*p, r, true);
     }
-
-    oscParams ("Skew", "Skew", -100.0f, 100.0f, "%", 0.5f, 0.0f);
-    oscParams ("Phase", "Phase", -180.0f, 180.0f, degreeSign, 0.5f, 0.0f);
-
-    for (int o = 1; o <= 3; ++o)
-    {
-        auto* overtones = make ("V" + juce::String (o) + " Overtones", 4.0f, 128.0f, {});
-        overtones->setDisplayName ("OSC" + juce::String (o) + " Overtones");
-
-        if (o == 1)
-            overtones->setSkewForCentre (32.0f);
-        else
-            overtones->setSkew (0.5f);
-
-        overtones->setDefaultValue (0.5f, true);
-    }
-
-    // 63..66
-    auto* bend = make ("Pitch Bend", -1.0f, 1.0f, {});
-    bend->setPlainValue (0.0f);
-    bend->setDefaultValue (0.5f, true);
-
-    // "Mod Wheel" shares the value and the saved-state identifier of "Filter Freq"; its host ID is
-    // its own name, so the host never sees two parameters with one ID.
-    auto* modWheel = addParam (new MidiParam ("Mod Wheel", *filterFreq));
-    modWheel->setIdentifier (filterFreq->getIdentifier().toString());
-    modWheel->setDisplayName ("Mod Wheel");
-    modWheel->setDefaultValue (0.5f, true);
-    modWheel->setIsMeta (true);
-
-    auto* bendAmount = make ("Pitch Bend Amount", 0.0f, 24.0f, {});
-    bendAmount->setDisplayName ("Bend Amount");
-    bendAmount->setSkewForCentre (5.0f);
-    bendAmount->setPlainValue (2.0f);
-    bendAmount->setDefaultValue (1.0f / 12.0f, true);
-    // Whole numbers only, set after the initial value: through the skewed range 2 comes back as
-    // 1.9999, which the whole-number rule would cut to 1.
-    bendAmount->getValueObject()->setIntegerOnly (true);
-
-    auto* slide = make ("Portamento Speed", 1.0f, 500.0f, {});
-    slide->setDisplayName ("Slide");
-    slide->setSkew (0.3f);
-    slide->setPlainValue (500.0f);
-    slide->setDefaultValue (0.5f, true);
 
     jassert (getNumParams() == numSynthParams);
+}
+
+void FervorSynthAP::applyParameterRow (MidiParam& p, const SynthParameterTable::Row& r, bool construction)
+{
+    using namespace SynthParameterTable;
+
+    const bool ownRange = r.kind == Kind::plain || (r.flags & setsValueRange) != 0;
+
+    if (construction || (r.flags & rangeOnLoad) != 0)
+    {
+        if ((r.flags & setsValueRange) != 0)
+            p.getValueObject()->setFullAndCurrentRange (r.min, r.max);
+
+        if ((r.flags & clearsQuantising) != 0 && ! construction)
+        {
+            p.setBeatQuantisation (0);
+            const auto& current = p.getCurrentRange();
+            p.setPlainValue (juce::jlimit (current.start, current.end, p.getPlainValue()));
+        }
+
+        if (ownRange)
+            p.setRange (r.min, r.max);
+    }
+
+    if (r.units != nullptr && (construction || (r.flags & unitsOnLoad) != 0))
+        p.setUnits (juce::String (juce::CharPointer_UTF8 (r.units)));
+
+    if (r.skewKind == Skew::factor)
+        p.setSkew (r.skew);
+    else if (r.skewKind == Skew::centre)
+        p.setSkewForCentre (r.skew);
+
+    if ((r.flags & clearsExtraText) != 0 && ! construction)
+        p.setExtraText ({});
+
+    if (construction)
+    {
+        if (! std::isnan (r.initial))
+            p.setPlainValue (r.initial);
+
+        if (! std::isnan (r.defaultValue))
+            p.setDefaultValue (r.defaultValue, true);
+
+        // Whole numbers only from here on: through a skewed range 2 comes back as 1.9999.
+        if ((r.flags & wholeNumbers) != 0)
+            p.getValueObject()->setIntegerOnly (true);
+
+        if ((r.flags & isMeta) != 0)
+            p.setIsMeta (true);
+
+        if ((r.flags & pitchTone) != 0)
+            p.setRangeForMode ((int) ParameterValueObject::RangeMode::pitch, juce::NormalisableRange<float> (r.min, r.max));
+    }
+
+    if ((r.flags & pitchTone) != 0)
+        p.setPitchQuantisation (4095);
 }
 
 void FervorSynthAP::setUpOutputCompressor()
@@ -337,10 +255,10 @@ void FervorSynthAP::relinkEffectParameters()
 
             param->linkTo (macro, true);
 
+            // The name of what the macro moves: the slot's link parameter k.
             juce::String linkName = macro->getName (10);
-            if (effect != nullptr)
-                if (auto* effectParam = effect->getParameters()[k])
-                    linkName = effectParam->getName (10);
+            if (auto* link = slot->getEffect().getParam (k))
+                linkName = link->getName (10);
 
             param->setDisplayName (prefix + linkName);
         }
@@ -400,13 +318,7 @@ void FervorSynthAP::loadExtraState (juce::ValueTree state)
     rebuildVoices();
 
     configureParameterRanges();
-
-    const auto master = state.getChildWithName (masterStateKey);
-    if (master.isValid())
-    {
-        getParam (volumeParam)->loadState (master);
-        getParam (panParam)->loadState (master);
-    }
+    loadExtraParameterValues (state);
 
     keyboardState.allNotesOff (0);
 
@@ -428,60 +340,22 @@ void FervorSynthAP::loadExtraState (juce::ValueTree state)
     sendChangeMessage();
 }
 
+void FervorSynthAP::loadExtraParameterValues (const juce::ValueTree& state)
+{
+    const auto master = state.getChildWithName (masterStateKey);
+
+    if (master.isValid())
+    {
+        getParam (volumeParam)->loadState (master);
+        getParam (panParam)->loadState (master);
+    }
+}
+
 void FervorSynthAP::configureParameterRanges()
 {
-    auto* volume = getParam (volumeParam);
-    volume->setRange (-100.0f, 6.0f);
-    volume->setUnits ("dB");
-    volume->setSkew (5.0f);
-
-    auto* pan = getParam (panParam);
-    pan->getValueObject()->setFullAndCurrentRange (-100.0f, 100.0f);
-    pan->setRange (-100.0f, 100.0f);
-    pan->setUnits ("%");
-    pan->setExtraText ({});
-
-    for (int i = oscVolumeParam; i < oscVolumeParam + 3; ++i)
-    {
-        auto* p = getParam (i);
-        p->setRange (-100.0f, 0.0f);
-        p->setUnits ("dB");
-        p->setSkew (5.0f);
-    }
-
-    for (int i = oscPitchParam; i < oscPitchParam + 3; ++i)
-    {
-        auto* p = getParam (i);
-        p->setBeatQuantisation (0);
-        const auto& range = p->getCurrentRange();
-        p->setPlainValue (juce::jlimit (range.start, range.end, p->getPlainValue()));
-        p->setRange (-36.0f, 36.0f);
-    }
-
-    for (int i = oscPhaseParam; i < oscPhaseParam + 3; ++i)
-        getParam (i)->setUnits (degreeSign);
-
-    auto* lfoAmp = getParam (lfoAmpParam);
-    lfoAmp->getValueObject()->setFullAndCurrentRange (0.0f, 100.0f);
-    lfoAmp->setRange (0.0f, 100.0f);
-
-    getParam (attackParam)->setRange (1.0f, 6000.0f);
-    getParam (attackParam + 1)->setRange (1.0f, 6000.0f);
-    getParam (releaseParam)->setRange (5.0f, 6000.0f);
-
-    auto* sustain = getParam (5);
-    sustain->setRange (-120.0f, 0.0f);
-    sustain->setSkewForCentre (-36.0f);
-    sustain->setUnits ("dB");
-
-    getParam (filterFreqParam)->setSkew (0.2f);
-
-    for (int i = oscToneParam; i < oscToneParam + 3; ++i)
-        getParam (i)->setPitchQuantisation (4095);
-
-    auto* bendAmount = getParam (pitchBendAmountParam);
-    bendAmount->getValueObject()->setFullAndCurrentRange (0.0f, 24.0f);
-    bendAmount->setRange (0.0f, 24.0f);
+    for (int i = 0; i < SynthParameterTable::numRows; ++i)
+        if (auto* p = getParam (i))
+            applyParameterRow (*p, SynthParameterTable::row (i), false);
 }
 
 void FervorSynthAP::loadModulationList (juce::ValueTree list, int source)

@@ -5,10 +5,12 @@
 #include "effects/CompressorProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "synth/FervSynthVoice.h"
+#include "synth/SynthParameterTable.h"
 #include "synth/Fervor_MPEInstrument.h"
 #include "synth/Fervor_Synthesiser.h"
 #include "synth/WaveGenProcessor.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -21,10 +23,12 @@
     Five modulation sources (note-on velocity, pressure, per-note pitch bend, timbre, note-off
     velocity) drive lists of parameters.
 
-    Threading: process runs on the audio thread under the callback lock. Voice pool changes (poly or
-    mono, rebuilds, MPE zone changes) come from the message thread or the state thread and take the
-    callback lock, so they land between two blocks. The modulation lists are changed on the message
-    thread and read on the audio thread, each access under the list's own lock.
+    Threading: process runs on the audio thread under the callback lock. At the start of each block
+    the synth copies its parameter values that changed onto the voices, which hand them to their
+    DSP when they render. Voice pool changes (poly or mono, rebuilds, MPE zone changes) come from
+    the message thread or the state thread and take the callback lock, so they land between two
+    blocks. The modulation lists are changed on the message thread and read on the audio thread
+    without waiting.
 */
 class FervorSynthAP : public InternalPlugin
 {
@@ -83,8 +87,10 @@ public:
     juce::Component* createEffectEditor() override;
     void loadExtraState (juce::ValueTree state) override;
     void saveExtraState (juce::ValueTree state) override;
+    void loadExtraParameterValues (const juce::ValueTree& state) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void parameterValueChanged (int parameterIndex, float newValue) override;
+    void updateParameters() override;
 
     //==============================================================================
     // Voices
@@ -137,10 +143,14 @@ private:
     friend class Fervor_Synthesiser;
 
     void makeParameters();
+    /** Gives a parameter its table row: everything at construction, the settings a load imposes
+        again otherwise (the same values, so a host value keeps its meaning). */
+    static void applyParameterRow (MidiParam& p, const SynthParameterTable::Row& row, bool construction);
     void setUpOutputCompressor();
     void configureParameterRanges();
     void relinkEffectParameters();
     void mirrorAutomators();
+    void createAutomators();
     void applyMasterStage (juce::AudioBuffer<float>& buffer, int n);
     void feedScope (const juce::AudioBuffer<float>& buffer, int n);
     void applyZoneLayout (int masterPitchbendRange);
@@ -161,6 +171,11 @@ private:
     std::unique_ptr<Fervor_Synthesiser> synthesiser;
     float masterGain[2] = { 0.0f, 0.0f };
     bool constructed = false;
+    /** The values last copied to the voices (NaN: copy at the next block). Audio thread. */
+    std::array<float, numSynthParams> pushedValues;
+    /** Whether the voices' automators were last told to run. Audio thread. */
+    std::array<bool, numSynthParams> voicesAutomated {};
+
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FervorSynthAP)
 };

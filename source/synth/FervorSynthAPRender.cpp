@@ -31,10 +31,15 @@ float rmsOf (const float* samples, int n) noexcept
 
 void FervorSynthAP::prepare (double r, int b)
 {
-    shared->setDeviceSetupRateAndBlockSize (r, b);
     setUpTopLevel();
 
     synthesiser->setCurrentPlaybackSampleRate (r);
+
+    for (int n = 0; n < synthesiser->getNumVoices(); ++n)
+        if (auto* voice = synthesiser->getSynthVoice (n))
+            voice->prepare (r, b);
+
+    pushedValues.fill (std::numeric_limits<float>::quiet_NaN());
 
     effectsHost->prepare (r, b);
     filterLfo.prepareToPlay (r, b);
@@ -129,10 +134,7 @@ void FervorSynthAP::applyMasterStage (juce::AudioBuffer<float>& buffer, int n)
     const auto p = panRange.convertTo0to1 (panRange.snapToLegalValue (pan->getPlainValue()));
     const auto w = 2.0f * p;
 
-    auto r = shared->getSampleRate();
-    if (r <= 0.0)
-        r = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
-
+    const auto r = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
     const auto s = (float) (0.01 / ((double) n / r));
     const bool silent = buffer.hasBeenCleared();
 

@@ -12,13 +12,7 @@
 //==============================================================================
 int FervorSynthAP::voiceCounterpart (int i) noexcept
 {
-    if ((i >= 1 && i <= 19) || (i >= 21 && i <= 23))
-        return i - 1;
-
-    if (i >= 40 && i <= 62)
-        return i - 17;
-
-    return -1;
+    return SynthParameterTable::voiceTarget (i);
 }
 
 int FervorSynthAP::voiceListFor (int source) noexcept
@@ -94,9 +88,8 @@ void FervorSynthAP::rebuildVoices()
 
 void FervorSynthAP::rebuildVoicesLocked (juce::OwnedArray<FervSynthVoice>& newVoices)
 {
-    auto r = shared->getSampleRate();
-    if (r <= 0.0)
-        r = 44100.0;
+    const auto r = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    const auto blockSize = getBlockSize() > 0 ? getBlockSize() : 512;
 
     lastStartedVoice = nullptr;
     instrument->poly = poly.load();
@@ -115,7 +108,7 @@ void FervorSynthAP::rebuildVoicesLocked (juce::OwnedArray<FervSynthVoice>& newVo
             continue;
 
         voice->clearModulations();
-        voice->setCurrentSampleRate (r);
+        voice->prepare (r, blockSize);
         voice->filter.setPlayHead (&shared->getPlayHead());
         voice->filter.reset();
 
@@ -156,6 +149,7 @@ void FervorSynthAP::rebuildVoicesLocked (juce::OwnedArray<FervSynthVoice>& newVo
 
     synthesiser->setVoiceStealingEnabled (true);
     synthesiser->setCurrentPlaybackSampleRate (r);
+    pushedValues.fill (std::numeric_limits<float>::quiet_NaN());
 
     sendChangeMessage();
 }
@@ -209,69 +203,83 @@ void FervorSynthAP::setMpeEnabled (bool on)
 }
 
 //==============================================================================
-void FervorSynthAP::parameterValueChanged (int i, float v)
+void FervorSynthAP::updateParameters()
 {
-    juce::ignoreUnused (v);
+    filterLfo.updateParameters();
 
-    if (getCurrentPlayHead() == nullptr || ! constructed)
-        return;
-
-    const auto g = voiceCounterpart (i);
-
-    if (g >= 0)
+    // The voices play the synth's values: each changed one is copied as a plain value (a voice
+    // parameter's range can differ from the synth's, and the voice must play what the synth shows).
+    for (int i = 0; i < numSynthParams; ++i)
     {
         auto* synthParam = getParam (i);
-        auto* synthValue = synthParam != nullptr ? synthParam->getValueObject() : nullptr;
+        const auto value = synthParam->getPlainValue();
+        auto& pushed = pushedValues[(size_t) i];
+
+        if (value == pushed)
+            continue;
+
+        pushed = value;
+
+        if (const auto g = voiceCounterpart (i); g >= 0)
+        {
+            for (int n = 0; n < synthesiser->getNumVoices(); ++n)
+                if (auto* voice = synthesiser->getSynthVoice (n))
+                    if (auto* vp = voice->getParam (g))
+                        vp->setPlainValue (value);
+
+            continue;
+        }
+
+        switch (i)
+        {
+            case filterEnvStrParam:
+            {
+                const auto strength = synthParam->getNormalisedValue();
+
+                for (int n = 0; n < synthesiser->getNumVoices(); ++n)
+                    if (auto* voice = synthesiser->getSynthVoice (n))
+                        voice->filterEnvelopeStrength = strength;
+                break;
+            }
+
+            case portamentoParam:
+                for (int n = 0; n < synthesiser->getNumVoices(); ++n)
+                    if (auto* voice = synthesiser->getSynthVoice (n))
+                        voice->glideSpeed = value;
+                break;
+
+            case pitchBendAmountParam:
+                if (instrument->isLegacyModeEnabled())
+                    instrument->setLegacyModePitchbendRange (juce::roundToInt (bendAmount()));
+                else
+                    applyZoneLayout ((int) bendAmount());
+                break;
+
+            default:
+                break;
+        }
+    }
+}
+
+void FervorSynthAP::parameterValueChanged (int i, float v)
+{
+    InternalPlugin::parameterValueChanged (i, v);
+
+    if (! constructed || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    // Beat quantisation is a setting of the value, not a value: it follows on the message thread.
+    if (const auto g = voiceCounterpart (i); g >= 0)
+    {
+        auto* synthValue = getParam (i)->getValueObject();
+
+        if (synthValue == nullptr || ! synthValue->isBeatMode())
+            return;
 
         for (int n = 0; n < synthesiser->getNumVoices(); ++n)
-        {
-            const juce::ScopedLock sl (synthesiser->getVoicesLock());
-
-            if (auto* voice = synthesiser->getSynthVoice (n))
+            if (auto* voice = getVoice (n))
                 if (auto* vp = voice->getParam (g))
-                {
-                    if (synthValue != nullptr && synthValue->isBeatMode())
-                        vp->setBeatQuantisation (synthValue->getBeatQuantisation());
-
-                    // Plain values: a voice parameter's range can differ from the synth's (the
-                    // envelope times), and the voice must play what the synth shows.
-                    vp->setPlainValue (synthParam->getPlainValue());
-                }
-        }
-        return;
-    }
-
-    switch (i)
-    {
-        case filterEnvStrParam:
-            for (int n = 0; n < synthesiser->getNumVoices(); ++n)
-                if (auto* voice = getVoice (n))
-                    voice->filterEnvelopeStrength = v;
-            break;
-
-        case pitchBendAmountParam:
-        {
-            const auto amount = bendAmount();
-            const juce::ScopedLock callback (getCallbackLock());
-
-            if (instrument->isLegacyModeEnabled())
-                instrument->setLegacyModePitchbendRange (juce::roundToInt (amount));
-            else
-                applyZoneLayout ((int) amount);
-            break;
-        }
-
-        case portamentoParam:
-        {
-            const auto speed = getParam (portamentoParam)->getPlainValue();
-            for (int n = 0; n < synthesiser->getNumVoices(); ++n)
-                if (auto* voice = getVoice (n))
-                    voice->glideSpeed = speed;
-            break;
-        }
-
-        default:
-            break;
+                    vp->setBeatQuantisation (synthValue->getBeatQuantisation());
     }
 }
 
@@ -320,32 +328,40 @@ void FervorSynthAP::startNote (juce::MPENote note)
 }
 
 //==============================================================================
+void FervorSynthAP::createAutomators()
+{
+    for (int i = 0; i < numSynthParams; ++i)
+        if (voiceCounterpart (i) >= 0)
+            getParam (i)->getAutomator();
+}
+
 void FervorSynthAP::mirrorAutomators()
 {
-    for (int i = 0, count = getParameters().size(); i < count; ++i)
+    // Every automator involved exists before audio starts (the synth's at construction, the
+    // voices' with the voices), so nothing here allocates.
+    for (int i = 0; i < numSynthParams; ++i)
     {
         const auto g = voiceCounterpart (i);
-        if (g < 0)
+        auto* synthAutomator = g >= 0 ? getParam (i)->findAutomator() : nullptr;
+
+        if (synthAutomator == nullptr)
             continue;
 
-        auto* synthParam = getParam (i);
-        const bool running = synthParam->isAutomationRunning();
+        const bool running = synthAutomator->isRunning();
+        auto& mirrored = voicesAutomated[(size_t) i];
+
+        // Nothing to mirror while neither side automates.
+        if (! running && ! mirrored)
+            continue;
 
         for (int n = 0; n < synthesiser->getNumVoices(); ++n)
         {
-            const juce::ScopedLock sl (synthesiser->getVoicesLock());
             auto* voice = synthesiser->getSynthVoice (n);
             auto* vp = voice != nullptr ? voice->getParam (g) : nullptr;
+            auto* voiceAutomator = vp != nullptr ? vp->findAutomator() : nullptr;
 
-            if (vp == nullptr)
+            if (voiceAutomator == nullptr)
                 continue;
-
-            // Nothing to mirror while neither side automates.
-            if (! running && ! vp->isAutomationRunning())
-                continue;
-
-            auto* voiceAutomator = vp->getAutomator();
-            auto* synthAutomator = synthParam->getAutomator();
 
             auto copy = [] (ParameterValueObject& to, const ParameterValueObject& from)
             {
@@ -358,9 +374,11 @@ void FervorSynthAP::mirrorAutomators()
             copy (voiceAutomator->getSkew(), synthAutomator->getSkew());
             copy (voiceAutomator->getPhase(), synthAutomator->getPhase());
 
-            if (vp->isAutomationRunning() != running)
+            if (voiceAutomator->isRunning() != running)
                 voiceAutomator->setRunning (running);
         }
+
+        mirrored = running;
     }
 }
 

@@ -71,6 +71,7 @@ WaveGenProcessor::WaveGenProcessor() : InternalPlugin (BusesProperties().withInp
 
     generator.setWaveType (WaveGenerator::sine);
     generator.setMode (WaveGenerator::bandLimited);
+    applyParametersToGenerator();
 
     registerParameters();
 }
@@ -87,6 +88,7 @@ void WaveGenProcessor::prepare (double sampleRate, int blockSize)
 
     setPlayConfigDetails (2, 2, sampleRate, blockSize);
     generator.prepare (sampleRate, juce::jmax (1, blockSize));
+    std::fill (std::begin (applied), std::end (applied), NAN);
     updateFrequency();
 }
 
@@ -121,7 +123,7 @@ double WaveGenProcessor::getFrequencyHz() const
 
 void WaveGenProcessor::updateFrequency()
 {
-    const auto sampleRate = shared->getSampleRate();
+    const auto sampleRate = getSampleRate();
 
     if (sampleRate <= 0.0 || getCurrentPlayHead() == nullptr)
         return;
@@ -201,7 +203,7 @@ void WaveGenProcessor::syncToSongPosition (const juce::AudioPlayHead::PositionIn
     if (x < 0.0 || x >= 1.0 || tempo == 0.0)
         x = 0.0;
 
-    const auto samplesPerBar = shared->getSampleRate() * numerator * 60.0 / (tempo != 0.0 ? tempo : 120.0);
+    const auto samplesPerBar = getSampleRate() * numerator * 60.0 / (tempo != 0.0 ? tempo : 120.0);
     const auto target = std::fmod (samplesPerBar * x * generator.getIncrement() + generator.getPhaseOffsetTarget(), twoPi);
 
     auto distance = target - std::fmod ((double) generator.getPhase(), twoPi);
@@ -262,26 +264,51 @@ void WaveGenProcessor::loadExtraState (juce::ValueTree state)
     sendChangeMessage();
 }
 
-void WaveGenProcessor::parameterValueChanged (int parameterIndex, float)
+void WaveGenProcessor::updateParameters()
 {
     if (getCurrentPlayHead() != nullptr)
-    {
-        if (auto* param = getParam (parameterIndex))
-        {
-            const auto plain = param->getPlainValue();
+        applyParametersToGenerator();
+}
 
-            switch (parameterIndex)
-            {
-                case freqParam:        updateFrequency(); break;
-                case warpParam:        generator.setWarp (plain / 100.0f); break;
-                case phaseParam:       generator.setPhaseOffsetTarget (plain / 180.0f * juce::MathConstants<float>::pi); break;
-                case toneParam:        generator.setHardSync (true); generator.setToneOffset (plain); updateFrequency(); break;
-                case toneDepthParam:   generator.setOvertoneDepth (plain); break;
-                case pitchOffsetParam: generator.setMasterPitchOffset (plain); break;
-                default: break;
-            }
+void WaveGenProcessor::applyParametersToGenerator()
+{
+    bool frequencyChanged = false;
+
+    for (int index = freqParam; index <= pitchOffsetParam; ++index)
+    {
+        const auto plain = getParam (index)->getPlainValue();
+
+        if (plain == applied[index])
+            continue;
+
+        const bool firstLook = std::isnan (applied[index]);
+        applied[index] = plain;
+
+        switch (index)
+        {
+            case freqParam:        frequencyChanged = true; break;
+            case warpParam:        generator.setWarp (plain / 100.0f); break;
+            case phaseParam:       generator.setPhaseOffsetTarget (plain / 180.0f * juce::MathConstants<float>::pi); break;
+            case toneParam:
+                // A tone offset syncs the generator to its master; the untouched default does not.
+                if (! firstLook || plain != 0.0f)
+                    generator.setHardSync (true);
+
+                generator.setToneOffset (plain);
+                frequencyChanged = true;
+                break;
+            case toneDepthParam:   generator.setOvertoneDepth (plain); break;
+            case pitchOffsetParam: generator.setMasterPitchOffset (plain); break;
+            default: break;
         }
     }
 
+    if (frequencyChanged)
+        updateFrequency();
+}
+
+void WaveGenProcessor::parameterValueChanged (int parameterIndex, float newValue)
+{
+    InternalPlugin::parameterValueChanged (parameterIndex, newValue);
     sendChangeMessage();
 }

@@ -33,8 +33,12 @@ public:
     void loadExtraState (juce::ValueTree state) override;
     void parameterValueChanged (int parameterIndex, float newValue) override;
 
+    /** Hands the current parameter values to the generator (audio thread, at the start of each
+        block; owners that step the generator themselves call it before they do). */
+    void updateParameters() override;
+
     /** Recomputes the generator's increments from "Freq" and its units. Does nothing while the
-        shared sample rate is 0 or the processor has no play head. */
+        processor is unprepared or has no play head. */
     void updateFrequency();
 
     /** Renders the next n samples into the work buffer, scaled by "Amp" (ramped over the block). */
@@ -57,5 +61,10 @@ public:
     float lastAmplitude = 0.0f;
 
 private:
+    void applyParametersToGenerator();
+
+    /** The last values handed to the generator (NaN: never). */
+    float applied[7] = { NAN, NAN, NAN, NAN, NAN, NAN, NAN };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenProcessor)
 };

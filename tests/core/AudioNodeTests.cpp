@@ -11,7 +11,7 @@ struct AudioNodeTest : ::testing::Test
     std::shared_ptr<MySharedData> shared = getSharedData();
     AudioNode node;
 
-    void SetUp() override { shared->setDeviceSetupRateAndBlockSize (44100.0, 64); }
+    void SetUp() override { node.prepare (44100.0, 64); }
 
     static juce::AudioBuffer<float> ones (int channels, int samples)
     {
@@ -171,7 +171,7 @@ TEST_F (AudioNodeTest, EmptyOrClearBuffersAndZeroSampleRateLeaveSamplesAlone)
     node.processInput (empty);
     EXPECT_EQ (node.inputRms[0], 0.0f);
 
-    shared->setDeviceSetupRateAndBlockSize (0.0, 64);
+    node.prepare (0.0, 64);
     auto b = ones (2, 64);
     node.updateGains();
     node.applyGains (b);

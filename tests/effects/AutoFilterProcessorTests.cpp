@@ -76,10 +76,13 @@ protected:
         stage->prepareToPlay (sampleRate, blockSize);
     }
 
-    double cutoffSlot()
+    /** The cutoff the running design has (sweep and modulation included). */
+    double cutoffSlot() const { return stage->getAppliedCutoff(); }
+
+    /** Slot 2 as "Res" sets it through the design's own conversion. */
+    double resSlotFor (const Dsp::Filter& design) const
     {
-        const juce::ScopedLock sl (stage->getFilterLock());
-        return stage->getFilter()->getParam (1);
+        return AutoFilterProcessor::resToNative (design, stage->getParam (AutoFilterProcessor::resIndex)->getNormalisedValue());
     }
 
     FixedPlayHead playHead;
@@ -106,7 +109,7 @@ TEST_F (AutoFilterStage, StartsAsLowPassAtFreqWithResAsQ)
     EXPECT_EQ (stage->getFilterType(), AutoFilterProcessor::lowPass);
     EXPECT_EQ (stage->getFilter()->getName(), "RBJ Low Pass");
     EXPECT_NEAR (stage->getFilter()->getParam (1), 8000.1, 0.5);
-    EXPECT_NEAR (stage->getFilter()->getParam (2), 1.0, 1.0e-6);
+    EXPECT_NEAR (stage->getFilter()->getParam (2), resSlotFor (*stage->getFilter()), 1.0e-9);
     EXPECT_EQ (stage->getName(), "AutoFilter");
     EXPECT_EQ (stage->getNumParams(), 8);
     EXPECT_EQ (stage->getParam (AutoFilterProcessor::lfoAmpIndex)->getName (20), "LFO %");
@@ -151,12 +154,13 @@ TEST_F (AutoFilterStage, EachTypeInstallsItsDesignWithFreqAndRes)
 {
     prepareWithPlayHead();
     stage->getParam (AutoFilterProcessor::freqIndex)->setPlainValue (3000.0f);
+    stage->getParam (AutoFilterProcessor::resIndex)->setNormalisedValue (0.8f, true, 0.0);
 
-    struct Case { int type; const char* name; bool takesQ; };
+    struct Case { int type; const char* name; };
     const std::vector<Case> cases {
-        { 1, "RBJ Low Pass", true },     { 2, "RBJ High Pass", true },   { 3, "RBJ Band Pass 1", false },
-        { 4, "RBJ Band Pass 2", false }, { 5, "RBJ Band Stop", false },  { 6, "RBJ Low Shelf", false },
-        { 7, "RBJ High Shelf", false },  { 8, "RBJ Band Shelf", false }, { 9, "RBJ All Pass", true },
+        { 1, "RBJ Low Pass" },     { 2, "RBJ High Pass" },   { 3, "RBJ Band Pass 1" },
+        { 4, "RBJ Band Pass 2" },  { 5, "RBJ Band Stop" },   { 6, "RBJ Low Shelf" },
+        { 7, "RBJ High Shelf" },   { 8, "RBJ Band Shelf" },  { 9, "RBJ All Pass" },
     };
 
     for (const auto& c : cases)
@@ -168,34 +172,65 @@ TEST_F (AutoFilterStage, EachTypeInstallsItsDesignWithFreqAndRes)
         EXPECT_EQ (stage->getFilterType(), c.type);
         EXPECT_EQ (f->getName(), c.name);
         EXPECT_NEAR (f->getParam (1), 3000.0, 0.5) << c.name;
-        EXPECT_DOUBLE_EQ (f->getParam (0), stage->shared->getSampleRate()) << c.name;
-
-        if (c.takesQ)
-        {
-            EXPECT_NEAR (f->getParam (2), 1.0, 1.0e-6) << c.name;
-        }
+        EXPECT_DOUBLE_EQ (f->getParam (0), stage->getSampleRate()) << c.name;
+        EXPECT_DOUBLE_EQ (f->getParam (2), resSlotFor (*f)) << c.name;
     }
 
-    // Switching to band-stop keeps the cutoff; the bandwidth keeps the kit's default.
-    stage->setFilterType (AutoFilterProcessor::lowPass);
-    stage->setFilterType (AutoFilterProcessor::bandStop);
-    EXPECT_NEAR (stage->getFilter()->getParam (1), 3000.0, 0.5);
-    EXPECT_DOUBLE_EQ (stage->getFilter()->getParam (2), Dsp::ParamInfo::defaultBandwidthParam().getDefaultValue());
-
     // A type outside 1..9 is stored but keeps the design.
+    stage->setFilterType (AutoFilterProcessor::bandStop);
     stage->setFilterType (12);
     EXPECT_EQ (stage->getFilterType(), 12);
     EXPECT_EQ (stage->getFilter()->getName(), "RBJ Band Stop");
 }
 
-TEST_F (AutoFilterStage, ResListenerDrivesSlotTwoThroughTheKitsConversion)
+TEST_F (AutoFilterStage, ResMeansTheSameOnEveryPathForEveryDesign)
 {
+    // "Res" reaches slot 2 through the design's conversion whether it arrives as a host change,
+    // with a type change or with a state load: the audio matches a reference design built that way.
     prepareWithPlayHead();
-    auto* res = stage->getParam (AutoFilterProcessor::resIndex);
-    res->setNormalisedValue (0.75f, true, 0.0);
+    stage->lfo.enabledParam.setPlainValue (0.0f);
+    stage->getParam (AutoFilterProcessor::freqIndex)->setPlainValue (2000.0f);
+    const auto input = makeNoise (8192, 99);
 
-    const double expected = Dsp::ParamInfo::defaultQParam().toNativeValue (res->getNormalisedValue());
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (stage->getFilter()->getParam (2) - expected) < 1.0e-6; }));
+    for (int type = AutoFilterProcessor::lowPass; type <= AutoFilterProcessor::allPass; ++type)
+    {
+        for (const auto res : { 0.1f, 0.9f })
+        {
+            auto reference = AutoFilterProcessor::createDesign (type, 1);
+            reference->setParam (0, sampleRate);
+            reference->setParam (1, 2000.0);
+            reference->setParam (2, AutoFilterProcessor::resToNative (*reference, res));
+
+            auto measure = [&] (const char* path)
+            {
+                runThrough (*stage, std::vector<float> (4 * AutoFilterProcessor::transitionSamples, 0.0f));   // glides settle
+                stage->reset();
+                auto expected = replicate (input, 2);
+                reference->reset();
+                processInBlocks (*reference, expected, blockSize);
+                const auto got = runThrough (*stage, input);
+
+                double worst = 0.0;
+                for (size_t i = 16; i < got.size(); ++i)
+                    worst = std::max (worst, (double) std::abs (got[i] - expected[0][i]));
+
+                EXPECT_LT (worst, 1.0e-4) << "type " << type << ", res " << res << ", " << path;
+            };
+
+            // A host change (no listener, no message loop), then a type change, then a state load.
+            stage->getParam (AutoFilterProcessor::resIndex)->setValue (res);
+            stage->setFilterType (type);
+            measure ("after a host change and a type change");
+
+            juce::MemoryBlock chunk;
+            stage->getStateInformation (chunk);
+            stage->setFilterType (type == 1 ? 2 : 1);
+            stage->getParam (AutoFilterProcessor::resIndex)->setValue (0.5f);
+            stage->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            ASSERT_TRUE (pumpUntil ([&] { return ! stage->isBusy(); }));
+            measure ("after a state load");
+        }
+    }
 }
 
 TEST_F (AutoFilterStage, FilterTypeTravelsInTheExtraState)

@@ -46,11 +46,13 @@ struct SynthRig
         EXPECT_TRUE (fervor::test::waitUntilIdle (*synth));
     }
 
-    /** Sets a parameter as a control would and lets its notifications reach the voices. */
+    /** Sets a parameter as a control would; the synth takes it at the start of the next block,
+        which is rendered here. */
     void setPlain (int index, float value)
     {
         synth->getParam (index)->setPlainValue (value);
         settle();
+        render (1);
     }
 
     /** Renders blocks, with the events given at the start of the first block; returns channel 0
