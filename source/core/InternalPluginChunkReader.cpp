@@ -260,10 +260,29 @@ bool readVar (ByteCursor& in, juce::var& result, int depth, juce::String& error)
     }
 }
 
-bool readTree (ByteCursor& in, juce::ValueTree& result, int depth, juce::String& error)
+/** What one read may still build. */
+struct TreeBudget
+{
+    const StateChunkReader::TreeLimits& limits;
+    int namedItems = 0;
+
+    bool take (int count) noexcept
+    {
+        if (count > limits.maxNamedItems - namedItems)
+            return false;
+
+        namedItems += count;
+        return true;
+    }
+};
+
+bool readTree (ByteCursor& in, juce::ValueTree& result, int depth, TreeBudget& budget, juce::String& error)
 {
     if (depth >= StateChunkReader::maxTreeDepth)
         return (error = "trees nested too deeply"), false;
+
+    if (! budget.take (1))
+        return (error = "too many trees and properties"), false;
 
     juce::String type;
 
@@ -280,6 +299,12 @@ bool readTree (ByteCursor& in, juce::ValueTree& result, int depth, juce::String&
     // Every property takes at least three bytes, so a count beyond the remaining bytes is a lie.
     if (! in.readCompressedInt (numProps) || numProps < 0 || (size_t) numProps > in.remaining())
         return (error = "bad property count"), false;
+
+    if (numProps > budget.limits.maxPropertiesPerTree)
+        return (error = "too many properties in one tree"), false;
+
+    if (! budget.take (numProps))
+        return (error = "too many trees and properties"), false;
 
     for (int i = 0; i < numProps; ++i)
     {
@@ -305,7 +330,7 @@ bool readTree (ByteCursor& in, juce::ValueTree& result, int depth, juce::String&
     {
         juce::ValueTree child;
 
-        if (! readTree (in, child, depth + 1, error))
+        if (! readTree (in, child, depth + 1, budget, error))
             return false;
 
         tree.appendChild (child, nullptr);
@@ -315,11 +340,19 @@ bool readTree (ByteCursor& in, juce::ValueTree& result, int depth, juce::String&
     return true;
 }
 
-/** An upper bound of the element nesting of an XML text, from a light scan that honours quoted
-    attribute values, comments, CDATA sections and processing instructions. */
-int maxXmlNesting (const juce::String& text)
+template <typename CharPointer>
+bool startsWith (CharPointer p, const char* prefix)
 {
-    int depth = 0, deepest = 0;
+    return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (prefix), (int) std::strlen (prefix)) == 0;
+}
+
+/** Whether XML text may go to the framework's parser: a light scan that honours quoted attribute
+    values, comments, CDATA sections and processing instructions finds no element nesting deeper
+    than maxTreeDepth and no declaration (a document type declaration brings entities, which the
+    parser expands recursively without bound). */
+bool isXmlWithinLimits (const juce::String& text)
+{
+    int depth = 0;
     auto p = text.getCharPointer();
 
     while (! p.isEmpty())
@@ -334,10 +367,16 @@ int maxXmlNesting (const juce::String& text)
 
         if (*p == '!' || *p == '?')
         {
-            // comment, CDATA, doctype or processing instruction: skip to its end
-            const juce::String rest (p);
-            const auto closer = rest.startsWith ("!--") ? "-->" : rest.startsWith ("![CDATA[") ? "]]>" : ">";
-            const auto end = rest.indexOf (closer);
+            const char* closer = ">";
+
+            if (startsWith (p, "!--"))
+                closer = "-->";
+            else if (startsWith (p, "![CDATA["))
+                closer = "]]>";
+            else if (*p == '!')
+                return false;
+
+            const auto end = p.indexOf (juce::CharPointer_ASCII (closer));
 
             if (end < 0)
                 break;
@@ -373,20 +412,26 @@ int maxXmlNesting (const juce::String& text)
         }
 
         if (closing)
+        {
             depth = juce::jmax (0, depth - 1);
-        else if (previous != '/')
-            deepest = juce::jmax (deepest, ++depth);
+        }
         else
-            deepest = juce::jmax (deepest, depth + 1);
+        {
+            if (depth + 1 > StateChunkReader::maxTreeDepth)
+                return false;
+
+            if (previous != '/')
+                ++depth;
+        }
     }
 
-    return deepest;
+    return true;
 }
 } // namespace
 
 namespace StateChunkReader
 {
-juce::ValueTree readBinaryValueTree (const void* data, size_t size, juce::String& error)
+juce::ValueTree readBinaryValueTree (const void* data, size_t size, juce::String& error, const TreeLimits& limits)
 {
     if (data == nullptr || size == 0)
     {
@@ -395,9 +440,10 @@ juce::ValueTree readBinaryValueTree (const void* data, size_t size, juce::String
     }
 
     ByteCursor in (data, size);
+    TreeBudget budget { limits };
     juce::ValueTree tree;
 
-    if (! readTree (in, tree, 0, error))
+    if (! readTree (in, tree, 0, budget, error))
         return {};
 
     return tree;
@@ -405,7 +451,7 @@ juce::ValueTree readBinaryValueTree (const void* data, size_t size, juce::String
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text)
 {
-    if (text.isEmpty() || maxXmlNesting (text) > maxTreeDepth)
+    if (text.isEmpty() || ! isXmlWithinLimits (text))
         return {};
 
     return juce::parseXML (text);
@@ -440,7 +486,7 @@ std::unique_ptr<juce::XmlElement> readXmlChunk (const void* data, size_t size)
     return parseXmlSafely (decoded);
 }
 
-juce::ValueTree readValueTreeFile (const juce::File& file, juce::String& error, juce::int64 maxBytes)
+juce::ValueTree readValueTreeFile (const juce::File& file, juce::String& error, juce::int64 maxBytes, const TreeLimits& limits)
 {
     if (! file.existsAsFile())
     {
@@ -462,6 +508,28 @@ juce::ValueTree readValueTreeFile (const juce::File& file, juce::String& error, 
         return {};
     }
 
-    return readBinaryValueTree (bytes.getData(), bytes.getSize(), error);
+    return readBinaryValueTree (bytes.getData(), bytes.getSize(), error, limits);
+}
+
+std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::String& error, juce::int64 maxBytes)
+{
+    if (! file.existsAsFile())
+    {
+        error = "no such file";
+        return {};
+    }
+
+    if (file.getSize() > maxBytes)
+    {
+        error = "file too large";
+        return {};
+    }
+
+    auto xml = parseXmlSafely (file.loadFileAsString());
+
+    if (xml == nullptr)
+        error = "not acceptable XML";
+
+    return xml;
 }
 } // namespace StateChunkReader

@@ -1,4 +1,5 @@
 #include "core/MySharedData.h"
+#include "core/InternalPluginChunkReader.h"
 #include "gui_kit/StyleSheet.h"
 #include "online/AutoUpdater.h"
 #include "preset_library/LibraryManager.h"
@@ -17,6 +18,9 @@ struct SharedDataHolder
     std::weak_ptr<MySharedData> live;
     std::atomic<std::thread::id> owner {};   // the thread inside the lock, to catch re-entry
 };
+
+// A settings file holds a handful of addresses and the device state: a few kilobytes.
+constexpr juce::int64 maxSettingsFileBytes = 1024 * 1024;
 
 SharedDataHolder& getHolder()
 {
@@ -89,6 +93,13 @@ std::shared_ptr<MySharedData> getSharedData()
 
 //==============================================================================
 MySharedData::MillisecondClock MySharedData::millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
+
+MySharedData::ProcessCheck MySharedData::runsAsStandaloneProgram = []
+{
+    return juce::JUCEApplicationBase::isStandaloneApp()
+        && juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone;
+};
+
 std::function<void()> MySharedData::pluginListWindowOpener;
 
 MySharedData::MySharedData()
@@ -119,7 +130,11 @@ MySharedData::MySharedData()
     knownPluginList.addChangeListener (this);
     loadPluginList();
 
-    juce::SystemStats::setApplicationCrashHandler (writeCrashLog);
+    // A crash handler belongs to the whole process: only the standalone program owns its process.
+    // Inside a host it would replace the host's handling and end the process before the host
+    // could see the crash.
+    if (runsAsStandaloneProgram != nullptr && runsAsStandaloneProgram())
+        juce::SystemStats::setApplicationCrashHandler (writeCrashLog);
 
     loadUserData();
     installContentPacks();
@@ -218,7 +233,22 @@ void MySharedData::createSettingsFile()
     options.processLock         = nullptr;
 
     settingsFolder.createDirectory();
-    settings = std::make_unique<juce::PropertiesFile> (getSettingsFile(), options);
+
+    // The framework's properties file reads its file unchecked: one that the checked XML reader
+    // refuses is moved aside first. Should that fail, the settings live in memory for this run.
+    auto file = getSettingsFile();
+
+    if (file.existsAsFile() && file.getSize() > 0)
+    {
+        juce::String error;
+        const auto xml = StateChunkReader::readXmlFile (file, error, maxSettingsFileBytes);
+
+        if ((xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+            && keepAsideUnreadableFile (file, xml == nullptr ? error : "not a settings file") == juce::File())
+            file = juce::File();
+    }
+
+    settings = std::make_unique<juce::PropertiesFile> (file, options);
 
     // Write the configurable addresses with their defaults, so they can be found and edited.
     const std::pair<const char*, const char*> defaults[] = {
@@ -264,64 +294,6 @@ juce::String MySharedData::getProductsPageAddress() const
 
 //==============================================================================
 // User tree
-
-void MySharedData::loadUserData()
-{
-    const auto file = getUserFile();
-
-    if (! file.existsAsFile())
-        file.create();
-
-    juce::ValueTree loaded;
-
-    if (juce::FileInputStream in (file); in.openedOk())
-        loaded = juce::ValueTree::readFromStream (in);
-
-    // Anything but a "userData" tree (an empty, truncated or foreign file) starts a fresh one.
-    userTree = loaded.hasType ("userData") ? loaded : juce::ValueTree ("userData");
-
-    const juce::String directory = userTree.getProperty ("directory").toString();
-
-    if (directory.isNotEmpty() && juce::File::isAbsolutePath (directory) && juce::File (directory).isDirectory())
-        lastUsedFolder = juce::File (directory);
-
-    getProductTree().setProperty ("version", (double) productVersion, nullptr);
-}
-
-bool MySharedData::saveUserData()
-{
-    if (millisecondClock() < 10000)
-        return false;
-
-    userTree.setProperty ("directory", lastUsedFolder.getFullPathName(), nullptr);
-
-    const auto file = getUserFile();
-
-    if (! file.getParentDirectory().createDirectory())
-        return false;
-
-    // Written beside the old file and moved over it, so a failure never leaves no user file.
-    juce::TemporaryFile temp (file);
-
-    {
-        juce::FileOutputStream out (temp.getFile(), 16384);
-
-        if (! out.openedOk())
-            return false;
-
-        if (userTree.isValid())
-            userTree.writeToStream (out);
-        else
-            juce::ValueTree ("userData").writeToStream (out);
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temp.overwriteTargetFileWithTemporary();
-}
 
 int MySharedData::getUserId() const
 {
@@ -406,21 +378,6 @@ bool MySharedData::isPrivilegedUser() const
             return true;
 
     return false;
-}
-
-juce::ValueTree MySharedData::loadMidiMapFile (const juce::String& name) const
-{
-    const auto file = midiMapsFolder.getChildFile (juce::File::createLegalFileName (name));
-
-    if (! file.existsAsFile())
-        return {};
-
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return {};
-
-    return juce::ValueTree::readFromStream (in);
 }
 
 //==============================================================================

@@ -74,9 +74,27 @@ public:
         whole and ignoring case. Nobody signed in is never privileged. */
     bool isPrivilegedUser() const;
 
-    /** Writes the user file; nothing within the first 10 s of system uptime. Returns whether the
-        file was written. */
+    /** Writes the user file; nothing within the first 10 s of system uptime, and nothing over an
+        unreadable file that could not be moved aside. Returns whether the file was written. */
     bool saveUserData();
+
+    /** What reading a user file found. */
+    struct UserFileContents
+    {
+        juce::ValueTree tree;      ///< the file's "userData" tree, or invalid when it holds none
+        juce::File keptAside;      ///< where an unreadable file was moved, or no file
+        bool replaceable = true;   ///< false when an unreadable file could not be moved aside
+    };
+
+    /** Reads a user file through the checked value-tree reader, within bounds that fit a user
+        file. A missing or empty file holds no tree. A file holding anything but a complete
+        "userData" tree is moved aside (keepAsideUnreadableFile) so that no later save overwrites
+        it. Any thread. */
+    static UserFileContents readUserFile (const juce::File& file);
+
+    /** Moves an unreadable file to the unused name "<name>.corrupt" (or "<name>(2).corrupt"...)
+        beside it and logs why. Returns the new file, or no file when it could not be moved. */
+    static juce::File keepAsideUnreadableFile (const juce::File& file, const juce::String& reason);
 
     /** The per-processor settings tree stored under that name in the "Midi Maps" folder, or an
         invalid tree when there is no such file or it cannot be read. */
@@ -176,8 +194,15 @@ public:
     //==============================================================================
     // Start-up and crash services
 
-    /** The crash handler: writes the stack back-trace to "crashLog" with "\r\n" line ends. */
+    /** The crash handler: writes the stack back-trace to "crashLog" with "\r\n" line ends.
+        Installed only in the standalone program (see runsAsStandaloneProgram). */
     static void writeCrashLog (void* exceptionInformation);
+
+    /** Whether this process is the standalone program: a framework application whose processor
+        was made for the standalone wrapper. Only then does the shared object install the
+        process-wide crash handler; inside a host the host's own handling stays. Tests replace it. */
+    using ProcessCheck = bool (*)();
+    static ProcessCheck runsAsStandaloneProgram;
 
     /** Unpacks every "*.zip" in the data root into it and deletes each fully unpacked archive. */
     void installContentPacks();
@@ -192,6 +217,7 @@ public:
 
 private:
     juce::ValueTree userTree { "userData" };
+    bool userFileReplaceable = true;
     juce::File lastUsedFolder;
 
     CustomPlayHead playHead;

@@ -3,6 +3,7 @@
 // the content packs.
 
 #include "core/MySharedData.h"
+#include "core/InternalPluginChunkReader.h"
 
 namespace
 {
@@ -42,7 +43,22 @@ void MySharedData::loadPluginList()
     // only when the list differs from what it holds.
     knownPluginList.removeChangeListener (this);
 
-    if (auto xml = juce::parseXML (file))
+    std::unique_ptr<juce::XmlElement> xml;
+
+    if (file.getSize() > 0)
+    {
+        juce::String error;
+        xml = StateChunkReader::readXmlFile (file, error);
+
+        // A list that cannot be read is kept aside, not overwritten by the rebuilt one.
+        if (xml == nullptr || ! xml->hasTagName ("KNOWNPLUGINS"))
+        {
+            keepAsideUnreadableFile (file, xml == nullptr ? error : "not a plug-in list");
+            xml.reset();
+        }
+    }
+
+    if (xml != nullptr)
     {
         // The framework puts each added entry first: feed the entries last to first to keep the
         // saved order.
@@ -68,9 +84,9 @@ void MySharedData::loadPluginList()
     addBuiltInEffects();
     knownPluginList.addChangeListener (this);
 
-    auto xml = knownPluginList.createXml();
+    auto current = knownPluginList.createXml();
 
-    if (xml != nullptr && xml->toString() != file.loadFileAsString())
+    if (current != nullptr && current->toString() != file.loadFileAsString())
         savePluginList();
 }
 
@@ -212,7 +228,7 @@ void MySharedData::initAudioDevice (int, int)
 {
     auto& manager = getDeviceManager();
 
-    if (auto saved = settings->getXmlValue (SettingsKeys::deviceSetup))
+    if (auto saved = StateChunkReader::parseXmlSafely (settings->getValue (SettingsKeys::deviceSetup)))
         manager.initialise (2, 2, saved.get(), true, {}, nullptr);
 
     if (manager.getCurrentAudioDevice() == nullptr)

@@ -52,60 +52,21 @@ std::vector<juce::MemoryBlock> seedCorpus()
     }
     seeds.push_back (valueBlock);
 
+    // An XML chunk whose document type declares entities that expand into each other.
+    juce::MemoryBlock entityCycle;
+    {
+        const juce::String text (fervor::fuzz::xmlEntityCycle);
+        juce::MemoryOutputStream out (entityCycle, false);
+        out.write ("VC2!", 4);
+        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    }
+    seeds.push_back (entityCycle);
+
     seeds.emplace_back ("VC2!\0\0\0\0", 8);
     seeds.emplace_back ("VC2!\x64\0\0\0<a b=\"1\"/>", 18);
     seeds.emplace_back();
     return seeds;
-}
-
-juce::MemoryBlock mutate (const juce::MemoryBlock& seed, juce::Random& random)
-{
-    juce::MemoryBlock m (seed);
-    const auto edits = 1 + random.nextInt (8);
-
-    for (int e = 0; e < edits; ++e)
-    {
-        const auto size = (int) m.getSize();
-
-        switch (random.nextInt (5))
-        {
-            case 0: // flip a byte
-                if (size > 0)
-                    static_cast<juce::uint8*> (m.getData())[random.nextInt (size)] = (juce::uint8) random.nextInt (256);
-                break;
-            case 1: // truncate
-                if (size > 0)
-                    m.setSize ((size_t) random.nextInt (size));
-                break;
-            case 2: // insert random bytes
-            {
-                juce::MemoryBlock extra ((size_t) (1 + random.nextInt (16)));
-                random.fillBitsRandomly (extra.getData(), extra.getSize());
-                m.insert (extra.getData(), extra.getSize(), (size_t) random.nextInt (size + 1));
-                break;
-            }
-            case 3: // a large count where a count may be
-                if (size > 4)
-                {
-                    auto* bytes = static_cast<juce::uint8*> (m.getData());
-                    const auto at = random.nextInt (size - 4);
-                    bytes[at] = 4;
-                    bytes[at + 1] = bytes[at + 2] = bytes[at + 3] = 0xff;
-                }
-                break;
-            default: // duplicate a slice
-                if (size > 1)
-                {
-                    const auto start = random.nextInt (size - 1);
-                    const auto length = 1 + random.nextInt (size - start - 1);
-                    juce::MemoryBlock slice (static_cast<const char*> (m.getData()) + start, (size_t) length);
-                    m.append (slice.getData(), slice.getSize());
-                }
-                break;
-        }
-    }
-
-    return m;
 }
 
 void feed (const juce::MemoryBlock& input)
@@ -134,7 +95,7 @@ TEST (InternalPluginStateChunkFuzz, SeedsRandomAndMutatedInputsNeverBreakTheProc
         }
         else
         {
-            feed (mutate (seeds[(size_t) random.nextInt ((int) seeds.size())], random));
+            feed (fervor::fuzz::mutate (seeds[(size_t) random.nextInt ((int) seeds.size())], random));
         }
 
         // Let the state thread apply what was accepted now and then.

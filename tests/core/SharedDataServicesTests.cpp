@@ -2,6 +2,8 @@
 #include "core/MySharedData.h"
 #include "support/TestHelpers.h"
 
+#include <csignal>
+#include <iterator>
 #include <thread>
 
 namespace
@@ -15,6 +17,13 @@ protected:
         userDataFolder.deleteRecursively();
         userDataFolder.createDirectory();
     }
+
+    void TearDown() override
+    {
+        MySharedData::runsAsStandaloneProgram = processCheck;
+    }
+
+    const MySharedData::ProcessCheck processCheck = MySharedData::runsAsStandaloneProgram;
 
     static int countBuiltIns (const juce::KnownPluginList& list)
     {
@@ -201,6 +210,103 @@ TEST_F (SharedDataServicesTest, CrashLogHasWindowsLineEndsAndIsReplaced)
     log.replaceWithText ("an older crash");
     MySharedData::writeCrashLog (nullptr);
     EXPECT_EQ (log.loadFileAsString().indexOf ("an older crash"), -1);
+}
+
+//==============================================================================
+namespace
+{
+// The signals that a crash handler takes over.
+constexpr int crashSignals[] = { SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS };
+
+void sentinelHandler (int) {}
+
+/** Installs the sentinel for every crash signal and puts the earlier handlers back when it goes. */
+struct SentinelCrashHandlers
+{
+    SentinelCrashHandlers()
+    {
+        struct sigaction sentinel {};
+        sentinel.sa_handler = sentinelHandler;
+        sigemptyset (&sentinel.sa_mask);
+
+        for (size_t i = 0; i < std::size (crashSignals); ++i)
+            sigaction (crashSignals[i], &sentinel, &previous[i]);
+    }
+
+    ~SentinelCrashHandlers()
+    {
+        for (size_t i = 0; i < std::size (crashSignals); ++i)
+            sigaction (crashSignals[i], &previous[i], nullptr);
+    }
+
+    static int countStillInstalled()
+    {
+        int n = 0;
+
+        for (auto signal : crashSignals)
+        {
+            struct sigaction current {};
+            sigaction (signal, nullptr, &current);
+            n += current.sa_handler == sentinelHandler ? 1 : 0;
+        }
+
+        return n;
+    }
+
+    struct sigaction previous[std::size (crashSignals)] {};
+};
+
+juce::JUCEApplicationBase* noApplication() { return nullptr; }
+} // namespace
+
+TEST_F (SharedDataServicesTest, PluginProcessKeepsItsCrashHandlers)
+{
+    // A test process is no framework application and made no processor for a plug-in wrapper,
+    // like a plug-in inside a host that is not built with the framework.
+    ASSERT_FALSE (MySharedData::runsAsStandaloneProgram());
+
+    const SentinelCrashHandlers sentinel;
+    {
+        auto shared = getSharedData();
+        EXPECT_EQ (SentinelCrashHandlers::countStillInstalled(), (int) std::size (crashSignals));
+    }
+    EXPECT_EQ (SentinelCrashHandlers::countStillInstalled(), (int) std::size (crashSignals));
+}
+
+TEST_F (SharedDataServicesTest, OnlyTheStandaloneProgramInstallsTheCrashHandler)
+{
+    const SentinelCrashHandlers sentinel;
+    MySharedData::runsAsStandaloneProgram = [] { return true; };
+
+    auto shared = getSharedData();
+    EXPECT_EQ (SentinelCrashHandlers::countStillInstalled(), 0);
+}
+
+TEST_F (SharedDataServicesTest, StandaloneProgramIsAnApplicationWithTheStandaloneWrapper)
+{
+    using Wrapper = juce::AudioProcessor::WrapperType;
+    struct Case { bool application; Wrapper wrapper; bool standalone; const char* what; };
+    const Case cases[] = {
+        { false, Wrapper::wrapperType_Undefined,  false, "a test process" },
+        { false, Wrapper::wrapperType_VST3,       false, "a plug-in in a host" },
+        { true,  Wrapper::wrapperType_VST3,       false, "a plug-in sharing the framework of a host built with it" },
+        { true,  Wrapper::wrapperType_Undefined,  false, "a framework application that made no processor" },
+        { true,  Wrapper::wrapperType_Standalone, true,  "the standalone program" },
+    };
+
+    const auto savedCreateInstance = juce::JUCEApplicationBase::createInstance;
+    const auto savedWrapper = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+
+    for (const auto& c : cases)
+    {
+        juce::JUCEApplicationBase::createInstance = c.application ? noApplication : nullptr;
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = c.wrapper;
+        const bool standalone = MySharedData::runsAsStandaloneProgram();
+        juce::JUCEApplicationBase::createInstance = savedCreateInstance;
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = savedWrapper;
+
+        EXPECT_EQ (standalone, c.standalone) << c.what;
+    }
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 // LLVMFuzzerTestOneInput; the core tests run it over a seed corpus and mutated inputs.
 
 #include "../core/InternalPluginTestProcessor.h"
+#include "FuzzSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,24 +16,6 @@
 
 namespace fervor::fuzz
 {
-/** Drops log lines: a fuzzer hands over thousands of refused chunks. */
-struct SilentLogger : juce::Logger
-{
-    ~SilentLogger() override
-    {
-        if (juce::Logger::getCurrentLogger() == this)
-            juce::Logger::setCurrentLogger (nullptr);
-    }
-
-    void logMessage (const juce::String&) override {}
-};
-
-inline SilentLogger& silentLogger()
-{
-    static SilentLogger logger;
-    return logger;
-}
-
 inline std::unique_ptr<fervor::test::InternalPluginTestProcessor>& stateChunkFuzzProcessorHolder()
 {
     static std::unique_ptr<fervor::test::InternalPluginTestProcessor> processor;
