@@ -1,10 +1,8 @@
-// The compressor as a processor: buses, parameters, preparation, parameter changes, latency and
-// saved state. The detector lives in CompressorProcessorDetector.cpp, the audio road in
-// CompressorProcessorProcess.cpp.
+// The compressor as a processor: buses, parameters, preparation and saved state. How parameter
+// values reach the DSP (and the latency report) lives in CompressorProcessorSettings.cpp, the
+// detector in CompressorProcessorDetector.cpp, the audio road in CompressorProcessorProcess.cpp.
 
 #include "effects/CompressorProcessor.h"
-
-#include "core/MySharedData.h"
 
 #include <cmath>
 
@@ -87,7 +85,6 @@ CompressorProcessor::CompressorProcessor()
 CompressorProcessor::~CompressorProcessor()
 {
     shutDownThreads();
-    latencyRefresher.cancelPendingUpdate();
 }
 
 void CompressorProcessor::createParameters()
@@ -253,8 +250,8 @@ void CompressorProcessor::prepare (double sampleRate, int blockSize)
         windowRing[(size_t) k].reserve (1000);
     }
 
-    refreshDspCopies();
-    refreshTimes();
+    dspRate = sampleRate;
+    refreshSettings (true);
 
     for (auto& gain : makeupGain)
         gain.reset ((int) std::floor (sampleRate * 0.5));
@@ -263,91 +260,6 @@ void CompressorProcessor::prepare (double sampleRate, int blockSize)
     peakLevel = {};
 
     refreshLatency();
-}
-
-//==============================================================================
-void CompressorProcessor::refreshDspCopies() noexcept
-{
-    thresholdDb = getParam (thresholdParam)->getPlainValue();
-    ratio = getParam (ratioParam)->getPlainValue();
-    knee = getParam (kneeParam)->getNormalisedValue();
-    lookaheadMs = getParam (lookaheadParam)->getPlainValue();
-    windowSamples = getParam (windowParam)->getPlainValue();
-}
-
-float CompressorProcessor::measuresToMs (float measures) const noexcept
-{
-    auto bpm = shared->getPlayHead().getBpm();
-    auto numerator = shared->getPlayHead().getNumerator();
-
-    if (bpm == 0.0)
-        bpm = 120.0;
-
-    if (numerator == 0)
-        numerator = 4;
-
-    return (float) ((double) measures * numerator * 60.0 / bpm * 1000.0);
-}
-
-float CompressorProcessor::timeParameterMs (int index) const noexcept
-{
-    const auto* param = getParam (index);
-    const auto value = param->getPlainValue();
-    return param->getUnits() == "meas" ? measuresToMs (value) : value;
-}
-
-void CompressorProcessor::refreshTimes() noexcept
-{
-    attackMs = timeParameterMs (attackParam);
-    releaseMs = timeParameterMs (releaseParam);
-}
-
-int CompressorProcessor::computeLatencySamples() const noexcept
-{
-    // In mid/side mode the output is rebuilt from the undelayed signal: no latency.
-    if (useMidSideMode.load())
-        return 0;
-
-    auto rate = getSampleRate();
-
-    if (rate <= 0.0)
-        rate = shared->getSampleRate();
-
-    return (int) (lookaheadMs.load() * rate / 1000.0);
-}
-
-void CompressorProcessor::refreshLatency()
-{
-    latencyMidSide = useMidSideMode.load();
-    const auto latency = computeLatencySamples();
-
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
-}
-
-void CompressorProcessor::setUseMidSideMode (bool shouldUseMidSide)
-{
-    useMidSideMode = shouldUseMidSide;
-    refreshLatency();
-}
-
-void CompressorProcessor::parameterValueChanged (int parameterIndex, float)
-{
-    if (shared->getSampleRate() == 0.0)
-        return;
-
-    if (parameterIndex == thresholdParam || parameterIndex == ratioParam || parameterIndex == kneeParam)
-        curveNeedsUpdate = true;
-
-    if (parameterIndex == feedbackModeParam)
-        feedbackMode = getParam (feedbackModeParam)->getPlainValue() != 0.0f ? 1 : 0;   // NaN counts as on
-
-    if (parameterIndex == attackParam || parameterIndex == releaseParam)
-        refreshTimes();
-
-    refreshDspCopies();
-    refreshLatency();
-    sendChangeMessage();
 }
 
 //==============================================================================
@@ -360,7 +272,7 @@ void CompressorProcessor::loadExtraState (juce::ValueTree state)
     curveNeedsUpdate = true;
 
     // This runs on the state thread: the host hears of a latency change from the message thread.
-    latencyRefresher.triggerAsyncUpdate();
+    latencyRefresher.request();
 }
 
 void CompressorProcessor::saveExtraState (juce::ValueTree state)

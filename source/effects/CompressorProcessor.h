@@ -2,6 +2,7 @@
 
 #include "core/InternalPlugin.h"
 #include "core/SampleFifo.h"
+#include "params/ParameterNotifier.h"
 #include "effects/AutoFilterProcessor.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -23,10 +24,15 @@
     mid and side with selectable routing); make-up (manual or automatic); three output shaping
     stages; level readouts and histories for the editor.
 
-    Threads: process and prepare run on the audio thread. Parameter changes reach the DSP copies
-    through parameterValueChanged on the thread that delivered them. The editor writes the mode and
-    routing members, the history rate, the audition and curve flags without a lock, and reads the
-    readouts and histories; all of them are atomics or single-writer FIFOs.
+    Threads: prepare, updateParameters and process run on the audio side. At the start of every
+    block updateParameters reads the parameters' current values (atomic reads) and the editor's
+    mode and routing members into the block's settings, recomputing only what changed; the process
+    steps read nothing else, so a host change is heard in the next block with no message loop
+    running. parameterValueChanged only serves the editor (curve redraw, change message) and the
+    host's latency report. The editor writes the mode and routing members, the history rate, the
+    audition and curve flags without a lock, and reads the readouts and histories; all of them are
+    atomics or single-writer FIFOs. Times and the lookahead run at the rate of the processor's own
+    prepare.
 */
 class CompressorProcessor : public InternalPlugin
 {
@@ -77,6 +83,7 @@ public:
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void prepare (double sampleRate, int blockSize) override;
+    void updateParameters() override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     juce::Component* createEffectEditor() override;
     void loadExtraState (juce::ValueTree state) override;
@@ -86,22 +93,24 @@ public:
     //==============================================================================
     // Detector and transfer curve
 
-    /** Gain change in dB for a linear detector level under the current threshold, ratio, knee and
-        mode: positive attenuates, negative boosts. Any thread; no side effects. */
+    /** Gain change in dB for a linear detector level under the parameters' current threshold,
+        ratio and knee and the current mode: positive attenuates, negative boosts. Any thread; no
+        side effects (the editor's transfer curve). */
     float computeGain (float level) const noexcept;
 
     /** The transfer curve with explicit settings (threshold dB, ratio 0..1, knee 0..1, mode). */
     static float computeGain (float level, float threshold, float ratioAmount, float kneeAmount, int mode) noexcept;
 
     /** Runs the detector over channels 0 and 1 of the detector buffer and fills gainCurve[0..1]
-        with one linear gain per sample. Audio thread. */
+        with one linear gain per sample, under the block's settings. Audio thread. */
     void computeGainCurves (juce::AudioBuffer<float>& detector);
 
     /** Switches mid/side operation and refreshes the reported latency (the lookahead is not
         applied in mid/side mode). Message thread. */
     void setUseMidSideMode (bool shouldUseMidSide);
 
-    /** The latency the processor applies at its current settings, in samples. */
+    /** The latency the processor applies at the current "Lookahead" and mode, in samples at the
+        rate of its own prepare (0 before it is prepared). */
     int computeLatencySamples() const noexcept;
 
     /** Milliseconds of a time in measures at the shared transport's tempo and time signature
@@ -118,7 +127,8 @@ public:
 
     AutoFilterProcessor detectorFilter;
 
-    // DSP copies of the parameters
+    // The values the DSP last took from the parameters (written by updateParameters and prepare,
+    // readable on any thread)
     std::atomic<float> thresholdDb { 0.0f }, ratio { 0.0f }, attackMs { 0.0f }, releaseMs { 0.0f },
                        lookaheadMs { 0.0f }, windowSamples { 16.0f };
     float previousPreGain = 0.0f;
@@ -162,23 +172,50 @@ public:
     static constexpr int historyPrefill = 500;
 
 private:
-    class LatencyRefresher : public juce::AsyncUpdater
+    /** Carries a latency change noticed on the audio or state thread over to the message thread
+        (the shared notifier's timer), without allocating or locking on the raising side. */
+    class LatencyRefresher : public ParameterNotifier::Client
     {
     public:
-        explicit LatencyRefresher (CompressorProcessor& p) : owner (p) {}
-        ~LatencyRefresher() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override { owner.refreshLatency(); }
+        explicit LatencyRefresher (CompressorProcessor& p) : owner (p) { notifier->add (*this); }
+        ~LatencyRefresher() override { notifier->remove (*this); }
+        void request() noexcept { requestDelivery (1); }
+
+    protected:
+        void deliverPendingNotifications (juce::uint32) override { owner.refreshLatency(); }
 
     private:
         CompressorProcessor& owner;
+        juce::SharedResourcePointer<ParameterNotifier> notifier;
+    };
+
+    /** Everything one block runs with: written by updateParameters (and prepare) at the start of
+        a block, read by the process steps; audio thread only. */
+    struct BlockSettings
+    {
+        float threshold = 0.0f, ratioAmount = 0.0f, kneeAmount = 0.0f, window = 16.0f;
+        float attackTimeMs = 0.0f, releaseTimeMs = 0.0f;
+        float attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
+        float lookaheadTimeMs = 0.0f;
+        int lookaheadSamples = 0;
+        float preGainDb = 0.0f, preGain = 1.0f;
+        float postGainDb = 0.0f, postGain = 1.0f;
+        float linkSpread = 1.0f;                  // 1 - normalised "Stereo Link"
+        std::array<float, 3> shapeAmounts {};     // soft clip, saturation, tanh; 0 = stage off
+        bool autoMakeup = false, sidechain = false, usePeak = false, autoRelease = false;
+        bool feedback = false, detectorFilterOn = false, midSide = false;
+        int mode = downwardCompression, midBy = 0, sideBy = 2;
+        float historyRate = 200.0f;
     };
 
     static BusesProperties compressorBuses();
     void createParameters();
-    void refreshDspCopies() noexcept;
-    void refreshTimes() noexcept;
+    void refreshSettings (bool everything) noexcept;
     void refreshLatency();
     float timeParameterMs (int index) const noexcept;
+    static int lookaheadSamplesFor (float milliseconds, double sampleRate) noexcept;
+    /** exp (-1000 / (time x rate)): the one-pole coefficient of a detector time. */
+    static float timeCoefficient (float timeMs, double sampleRate) noexcept;
 
     // process steps
     int detectorChannel (const juce::AudioBuffer<float>& buffer) const noexcept;
@@ -191,7 +228,9 @@ private:
     void recoverFromBrokenOutput (juce::AudioBuffer<float>& buffer) noexcept;
     static void fitWorkBuffer (juce::AudioBuffer<float>& work, int numChannels, int numSamples);
 
-    std::atomic<bool> latencyMidSide { false };   // the mode the reported latency was computed for
+    BlockSettings settings;
+    std::atomic<double> dspRate { 0.0 };   // the rate of the last prepare
+    std::atomic<int> reportedLatency { 0 };   // the latency last reported to the host
     LatencyRefresher latencyRefresher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompressorProcessor)

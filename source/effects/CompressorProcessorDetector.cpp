@@ -49,13 +49,13 @@ float sumOfSquares (const std::vector<float>& ring) noexcept
 
     return (float) total;
 }
-
-/** exp (-1000 / (time x rate)), from the single-precision quotient as the parameters give it. */
-double timeCoefficient (float timeMs, double sampleRate) noexcept
-{
-    return std::exp (-(double) (1000.0f / timeMs) / sampleRate);
-}
 } // namespace
+
+float CompressorProcessor::timeCoefficient (float timeMs, double sampleRate) noexcept
+{
+    // From the single-precision quotient as the parameters give it.
+    return (float) std::exp (-(double) (1000.0f / timeMs) / sampleRate);
+}
 
 //==============================================================================
 float CompressorProcessor::computeGain (float level, float threshold, float ratioAmount, float kneeAmount, int mode) noexcept
@@ -86,7 +86,8 @@ float CompressorProcessor::computeGain (float level, float threshold, float rati
 
 float CompressorProcessor::computeGain (float level) const noexcept
 {
-    return computeGain (level, thresholdDb.load(), ratio.load(), knee.load(), compressorMode.load());
+    return computeGain (level, getParam (thresholdParam)->getPlainValue(), getParam (ratioParam)->getPlainValue(),
+                        getParam (kneeParam)->getNormalisedValue(), compressorMode.load());
 }
 
 //==============================================================================
@@ -94,14 +95,12 @@ void CompressorProcessor::computeGainCurves (juce::AudioBuffer<float>& detector)
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    const auto sampleRate = getSampleRate();
-    const auto attack = (float) timeCoefficient (attackMs.load(), sampleRate);
-    auto release = (float) timeCoefficient (releaseMs.load(), sampleRate);
-
-    const auto* peakSwitch = getParam (usePeakParam);
-    const auto* autoRelease = getParam (autoReleaseParam);
-    const bool usePeak = peakSwitch->getValueObject() != nullptr && peakSwitch->getPlainValue() != 0.0f;
-    const bool useAutoRelease = autoRelease->getValueObject() != nullptr && autoRelease->getPlainValue() != 0.0f;
+    const auto& s = settings;
+    const auto sampleRate = dspRate.load (std::memory_order_relaxed);
+    const auto attack = s.attackCoefficient;
+    auto release = s.releaseCoefficient;
+    const bool usePeak = s.usePeak;
+    const bool useAutoRelease = s.autoRelease;
 
     meanInputLevel = 0.5f * inputLevel[1].load() + 0.5f * inputLevel[0].load();
 
@@ -111,15 +110,15 @@ void CompressorProcessor::computeGainCurves (juce::AudioBuffer<float>& detector)
         return;
 
     const auto n = detector.getNumSamples();
-    const auto threshold = thresholdDb.load();
-    const auto ratioAmount = ratio.load();
-    const auto kneeAmount = knee.load();
-    const auto mode = compressorMode.load();
-    const auto window = windowSamples.load();
+    const auto threshold = s.threshold;
+    const auto ratioAmount = s.ratioAmount;
+    const auto kneeAmount = s.kneeAmount;
+    const auto mode = s.mode;
+    const auto window = s.window;
     const auto windowLength = juce::jmax (1, (int) window);
     const auto peakDecay = 1.0f - 1.0f / window;
-    const bool feedback = feedbackMode.load() == 1;
-    const auto rate = historyRate.load();
+    const bool feedback = s.feedback;
+    const auto rate = s.historyRate;
     const auto historyInterval = rate > 0.0f ? juce::jmax (1, (int) (sampleRate / rate)) : 1;
     const bool playing = shared->getPlayHead().isPlaying();
 
@@ -176,7 +175,7 @@ void CompressorProcessor::computeGainCurves (juce::AudioBuffer<float>& detector)
             if (useAutoRelease && rms > 0.0f)
             {
                 const auto releaseTime = juce::jlimit (0.005f, 5000.0f, peak * 10.0f / rms * 2.0f);
-                release = (float) timeCoefficient (releaseTime, sampleRate);
+                release = timeCoefficient (releaseTime, sampleRate);
             }
 
             const auto level = usePeak ? peak : rms;

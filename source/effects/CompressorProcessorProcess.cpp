@@ -1,6 +1,7 @@
 // The compressor's audio road: pre gain, detector signal and filter, gain curves, lookahead,
 // gains (left/right or mid/side), make-up, shaping stages, readouts and recovery from a broken
-// block. Nothing here allocates while the channel count and block length stay the same.
+// block. Every step runs with the block's settings (see CompressorProcessorSettings.cpp). Nothing
+// here allocates while the channel count and block length stay the same.
 
 #include "effects/CompressorProcessor.h"
 
@@ -22,33 +23,18 @@ float pairLevel (const juce::AudioBuffer<float>& buffer, int numSamples) noexcep
 {
     return 0.5f * channelRms (buffer, 1, numSamples) + 0.5f * channelRms (buffer, 0, numSamples);
 }
-
-/** The linear gain of a decibel parameter: silence at -100 dB or below, unity without a value. */
-float decibelParameterGain (const MidiParam& param) noexcept
-{
-    if (param.getValueObject() == nullptr)
-        return 1.0f;
-
-    const auto db = param.getPlainValue();
-    return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
-}
-
-bool isOn (float value) noexcept
-{
-    return ! (value == 0.0f);   // a NaN counts as on
-}
 } // namespace
 
 //==============================================================================
 int CompressorProcessor::detectorChannel (const juce::AudioBuffer<float>& buffer) const noexcept
 {
     // The sidechain pair is read only when the bus really carries it (channels 3 and 4).
-    return buffer.getNumChannels() >= 4 && isOn (getParam (sidechainParam)->getPlainValue()) ? 2 : 0;
+    return buffer.getNumChannels() >= 4 && settings.sidechain ? 2 : 0;
 }
 
 void CompressorProcessor::applyPreGain (juce::AudioBuffer<float>& buffer) noexcept
 {
-    const auto gain = decibelParameterGain (*getParam (preGainParam));
+    const auto gain = settings.preGain;
     buffer.applyGainRamp (0, buffer.getNumSamples(), previousPreGain, gain);
     previousPreGain = gain;
 }
@@ -85,7 +71,7 @@ void CompressorProcessor::buildDetectorSignal (const juce::AudioBuffer<float>& b
         return;
     }
 
-    const auto q = 1.0f - getParam (stereoLinkParam)->getNormalisedValue();
+    const auto q = settings.linkSpread;
 
     for (int i = 0; i < n; ++i)
     {
@@ -100,7 +86,7 @@ void CompressorProcessor::applyLookahead (juce::AudioBuffer<float>& buffer) noex
 {
     const auto ringLength = lookaheadRing.getNumSamples();
     const auto n = buffer.getNumSamples();
-    const auto delay = juce::jlimit (0, ringLength - 1, (int) (lookaheadMs.load() * getSampleRate() * 0.001));
+    const auto delay = juce::jlimit (0, ringLength - 1, settings.lookaheadSamples);
     const auto readStart = (10 * ringLength + lookaheadWritePos - delay) % ringLength;
     const auto numChannels = juce::jmin (2, buffer.getNumChannels());
 
@@ -143,8 +129,8 @@ void CompressorProcessor::applyGainCurves (juce::AudioBuffer<float>& buffer, boo
 
     auto* mid = midSideBuffer.getWritePointer (0);
     auto* side = midSideBuffer.getWritePointer (1);
-    const auto midBy = midCompBy.load();
-    const auto sideBy = sideCompBy.load();
+    const auto midBy = settings.midBy;
+    const auto sideBy = settings.sideBy;
 
     // A routing other than the mid (0) or side (1) detector leaves that signal as it is.
     if (midBy == 0 || midBy == 1)
@@ -169,7 +155,7 @@ void CompressorProcessor::applyMakeup (juce::AudioBuffer<float>& buffer, int c) 
 {
     const auto n = buffer.getNumSamples();
 
-    if (getParam (autoMakeupParam)->getNormalisedValue() > 0.0f)
+    if (settings.autoMakeup)
     {
         // Back to the level the detector input had before the pre gain.
         for (int k = 0; k < 2; ++k)
@@ -186,7 +172,7 @@ void CompressorProcessor::applyMakeup (juce::AudioBuffer<float>& buffer, int c) 
     }
     else
     {
-        const auto gain = decibelParameterGain (*getParam (postGainParam));
+        const auto gain = settings.postGain;
 
         for (auto& makeup : makeupGain)
             makeup.setTargetValue (gain);
@@ -209,25 +195,25 @@ void CompressorProcessor::applyShapingStages (juce::AudioBuffer<float>& buffer) 
     const auto numShaped = juce::jmin (2, buffer.getNumChannels());
     const auto levelBefore = pairLevel (buffer, n);
 
-    for (const auto stage : { softClipParam, saturationParam, tanhSaturationParam })
+    for (size_t stage = 0; stage < settings.shapeAmounts.size(); ++stage)
     {
-        const auto* param = getParam (stage);
+        // Soft clip, saturation, tanh saturation; an amount of 0 is a stage that is off.
+        const auto amount = settings.shapeAmounts[stage];
 
-        if (! param->isEnabled() || ! (param->getPlainValue() > 0.0f))
+        if (! (amount > 0.0f))
             continue;
 
-        const auto amount = param->getNormalisedValue();
         shapeBuffer.makeCopyOf (buffer, true);
 
         for (int ch = 0; ch < numShaped; ++ch)
         {
             auto* s = shapeBuffer.getWritePointer (ch);
 
-            if (stage == softClipParam)
+            if (stage == 0)
             {
                 softClip (s, n);
             }
-            else if (stage == saturationParam)
+            else if (stage == 1)
             {
                 for (int i = 0; i < n; ++i)
                     s[i] = std::tanh (s[i]) / tanhOfOne;
@@ -286,7 +272,7 @@ void CompressorProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
     fitWorkBuffer (shapeBuffer, numChannels, n);
 
     const auto c = detectorChannel (buffer);
-    const bool midSide = useMidSideMode.load();
+    const bool midSide = settings.midSide;
 
     for (int k = 0; k < 2; ++k)
         inputLevel[(size_t) k] = channelRms (buffer, c + k, n);
@@ -294,7 +280,7 @@ void CompressorProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
     applyPreGain (buffer);
     buildDetectorSignal (buffer, c, midSide);
 
-    if (auto* filterSwitch = detectorFilter.enabledParam.getValueObject(); filterSwitch != nullptr && filterSwitch->getValue() != 0.0f)
+    if (settings.detectorFilterOn)
         detectorFilter.processBlock (detectorBuffer, midi);
 
     computeGainCurves (detectorBuffer);
@@ -318,9 +304,4 @@ void CompressorProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     if (std::isnan (outputLevel[0].load()) || std::isnan (outputLevel[1].load()))
         recoverFromBrokenOutput (buffer);
-
-    // The editor switched mid/side operation: the host hears of the new latency from the
-    // message thread.
-    if (midSide != latencyMidSide.load())
-        latencyRefresher.triggerAsyncUpdate();
 }

@@ -18,7 +18,21 @@ FFTProcessor::~FFTProcessor()
 void FFTProcessor::prepare (double sampleRate, int blockSize)
 {
     setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    setFFTSize ((int) (sampleRate / 10.0));
+
+    {
+        // The rate changes together with the size, so a reader never maps bins of one rate's
+        // window with another rate.
+        const juce::ScopedLock sl (analysisLock);
+        analysisRate = sampleRate;
+        setFFTSize ((int) (sampleRate / 10.0));
+    }
+
+    updateParameters();
+}
+
+void FFTProcessor::updateParameters()
+{
+    analysing = enabledParam.getValueObject() != nullptr && enabledParam.getPlainValue() != 0.0f;
 }
 
 void FFTProcessor::setFFTSize (int size)
@@ -45,7 +59,7 @@ void FFTProcessor::setFFTSize (int size)
 
 void FFTProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (enabledParam.getValueObject() == nullptr || enabledParam.getPlainValue() == 0.0f)
+    if (! analysing)
         return;
 
     const int n = buffer.getNumSamples();
@@ -115,7 +129,7 @@ const float* FFTProcessor::getMelBands (int numBands)
             spectrum[(size_t) i] = { fftWork[(size_t) (2 * i)], fftWork[(size_t) (2 * i + 1)] };
 
         const auto melToHz = [] (float mel) { return (std::pow (10.0f, mel / 2595.0f) - 1.0f) * 700.0f; };
-        const float nyquist = (float) getSampleRate() * 0.5f;
+        const float nyquist = (float) analysisRate.load() * 0.5f;
         const float half = (float) (size / 2);
 
         for (int b = 0; b < numBands && nyquist > 0.0f; ++b)

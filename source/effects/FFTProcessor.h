@@ -13,7 +13,11 @@
 /** The analyser ("FFT Processor", type id 12): lets its audio pass unchanged, hands channel 0 of
     every block to a lock-free FIFO, and computes on request, on the reader's thread, a mel-spaced
     magnitude spectrum of the latest window. Embedded by the effects and the synth that draw a
-    spectrum. The audio thread never transforms and never allocates after preparation. */
+    spectrum. The audio thread never transforms and never allocates after preparation.
+
+    Its "Enabled" switch is taken at the start of each block (updateParameters), so a block is
+    analysed whole or not at all. The bands map bins to frequencies at the rate of the analyser's
+    own prepare, whatever rate other processors in the process run at. */
 class FFTProcessor : public InternalPlugin
 {
 public:
@@ -23,6 +27,7 @@ public:
     const juce::String getName() const override { return "FFT Processor"; }
     void releaseResources() override {}
     void prepare (double sampleRate, int blockSize) override;
+    void updateParameters() override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     juce::Component* createEffectEditor() override;
 
@@ -39,6 +44,9 @@ public:
     const float* getMelBands (int numBands);
 
     int getFFTSize() const noexcept { return fftSize.load(); }
+
+    /** The rate the analyser was last prepared at (0 before); the bands are mapped with it. */
+    double getAnalysisRate() const noexcept { return analysisRate.load(); }
 
     /** True when the last block's level reached 1e-5. */
     std::atomic<bool> hasSignal { false };
@@ -57,6 +65,8 @@ private:
     juce::AudioBuffer<float> readBuffer;
     SampleFifo inputFifo;
     std::atomic<int> fftSize { 0 };
+    std::atomic<double> analysisRate { 0.0 };
+    bool analysing = true;   // "Enabled" as the current block took it (audio thread)
     juce::CriticalSection analysisLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FFTProcessor)

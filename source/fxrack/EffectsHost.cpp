@@ -77,9 +77,19 @@ void EffectsHost::addSlot()
 
     auto* slot = new PluginReferencer (this, count + 1);
     slot->setHostName (getName());
+    const auto rate = preparedRate.load();
+    const auto blockSize = preparedBlockSize.load();
+
+    if (rate > 0.0)
+        slot->getEffect().prepare (rate, blockSize);
+
     slots.add (slot);
-    audioSlots[(size_t) count].store (slot, std::memory_order_release);
-    numSlots.store (count + 1, std::memory_order_release);
+    audioSlots[(size_t) count].store (slot);
+    numSlots.store (count + 1);
+
+    // A prepare that ran meanwhile may not have seen the new slot: it takes the newest values.
+    if (preparedRate.load() != rate || preparedBlockSize.load() != blockSize)
+        slot->getEffect().prepare (preparedRate.load(), preparedBlockSize.load());
 
     slot->addChangeListener (this);
     sendChangeMessage();
@@ -188,14 +198,11 @@ void EffectsHost::setPlayHead (juce::AudioPlayHead* playHead)
 
 void EffectsHost::prepare (double sampleRate, int blockSize)
 {
-    for (int i = 0; i < getNumSlots(); ++i)
-    {
-        auto& effect = slotAt (i)->getEffect();
-        const juce::ScopedLock sl (effect.getSlotLock());
+    preparedRate = sampleRate;
+    preparedBlockSize = blockSize;
 
-        if (auto* processor = effect.getProcessor())
-            processor->prepareToPlay (sampleRate, blockSize);
-    }
+    for (int i = 0; i < getNumSlots(); ++i)
+        slotAt (i)->getEffect().prepare (sampleRate, blockSize);
 
     mixRamp.reset (sampleRate, 0.05);
 

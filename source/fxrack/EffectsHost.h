@@ -21,6 +21,9 @@ class MySharedData;
 
     The slot parameters are addressed as 2000 + 50 x slot index + parameter index. Storage for all
     12 slots is reserved up front, so appending a slot never moves what the audio thread reads.
+
+    The chain runs at the rate and block size of its own prepare (its owner's), and hands them to
+    every slot, also to slots added later; nothing here reads a process-wide rate.
 */
 class EffectsHost : public juce::ChangeBroadcaster,
                     public juce::ChangeListener,
@@ -61,7 +64,11 @@ public:
     juce::String getParamName (int index) const override;
 
     void setPlayHead (juce::AudioPlayHead* playHead);
+    /** Prepares every slot (and through it the effect it holds) at the rate and block size, and
+        remembers them for slots added later. Never on the audio thread. */
     void prepare (double sampleRate, int blockSize);
+    double getPreparedSampleRate() const noexcept       { return preparedRate.load(); }
+    int getPreparedBlockSize() const noexcept           { return preparedBlockSize.load(); }
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
     void saveState (juce::ValueTree tree);
@@ -87,6 +94,8 @@ private:
     juce::ReferenceCountedArray<PluginReferencer> slots;
     std::array<std::atomic<PluginReferencer*>, maxSlots> audioSlots {};
     std::atomic<int> numSlots { 0 };
+    std::atomic<double> preparedRate { 0.0 };
+    std::atomic<int> preparedBlockSize { 0 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (EffectsHost)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsHost)

@@ -11,6 +11,11 @@ namespace
 constexpr juce::uint32 enabledColour = 0x80ffd700; // gold at half alpha
 constexpr juce::uint32 liveColour = 0xffadd8e6;    // light blue
 
+/** What an external plug-in is created with when its slot was never prepared (the slot's first
+    prepare then prepares it properly). */
+constexpr double unpreparedCreationRate = 44100.0;
+constexpr int unpreparedCreationBlockSize = 512;
+
 
 bool isPlainNumber (const juce::String& text)
 {
@@ -108,6 +113,54 @@ InternalPlugin* PluginEffect::getInternalEffect() const noexcept
 }
 
 //==============================================================================
+void PluginEffect::prepare (double sampleRate, int blockSize)
+{
+    const juce::ScopedLock sl (slotLock);
+
+    preparedRate = sampleRate;
+    preparedBlockSize = juce::jmax (0, blockSize);
+    AudioNode::prepare (sampleRate, blockSize);
+    prepareHeldLocked();
+}
+
+void PluginEffect::prepareHeldLocked()
+{
+    const auto rate = preparedRate.load();
+    const auto blockSize = preparedBlockSize.load();
+
+    if (processor == nullptr || rate <= 0.0)
+        return;
+
+    processor->prepareToPlay (rate, blockSize);
+
+    // Room for every channel of the effect (a sidechain bus too), so a block never grows it.
+    auto& node = getWorkBuffer();
+    const auto channels = juce::jmax (2, node.getNumChannels(), processor->getTotalNumInputChannels(),
+                                      processor->getTotalNumOutputChannels());
+
+    if (node.getNumChannels() < channels || node.getNumSamples() < blockSize)
+        node.setSize (channels, juce::jmax (blockSize, node.getNumSamples()), true, true, true);
+}
+
+void PluginEffect::pushMovedValuesToPlugin() noexcept
+{
+    const auto& pluginParams = processor->getParameters();
+    const auto count = juce::jmin (params.size(), pluginParams.size(), (int) pushedValues.size());
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto value = params.getUnchecked (i)->getNormalisedValue();
+
+        if (value == pushedValues[(size_t) i])
+            continue;
+
+        pushedValues[(size_t) i] = value;
+
+        if (auto* target = pluginParams.getUnchecked (i); target->getValue() != value)
+            target->setValue (value);
+    }
+}
+
 void PluginEffect::process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
     const auto n = block.getNumSamples();
@@ -167,6 +220,9 @@ void PluginEffect::process (juce::AudioBuffer<float>& block, juce::MidiBuffer& m
 
     updateGains();
 
+    if (! heldIsNative.load())
+        pushMovedValuesToPlugin();
+
     processor->processBlock (node, midiCopy);
     midi.addEvents (midiCopy, 0, n, 0);
 
@@ -224,10 +280,10 @@ void PluginEffect::setInternalEffect (std::unique_ptr<InternalPlugin> effect)
         identifier = effect->getPluginDescription().createIdentifierString();
 
         effect->addListener (this);
-        effect->prepareToPlay (juce::jmax (shared->getSampleRate(), 44100.0), shared->getBlockSize());
         effect->setPlayHead (&shared->getPlayHead());
 
         holdProcessorLocked (std::move (effect), true);
+        prepareHeldLocked();
         processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
         relinkParametersLocked();
     }
@@ -246,8 +302,12 @@ void PluginEffect::loadExternalPlugin()
     juce::AudioPluginFormatManager formats;
     formats.addFormat (new juce::VST3PluginFormat());
 
+    const auto rate = preparedRate.load();
+    const auto blockSize = preparedBlockSize.load();
+
     juce::String error;
-    auto instance = formats.createPluginInstance (*description, shared->getSampleRate(), shared->getBlockSize(), error);
+    auto instance = formats.createPluginInstance (*description, rate > 0.0 ? rate : unpreparedCreationRate,
+                                                  blockSize > 0 ? blockSize : unpreparedCreationBlockSize, error);
 
     if (instance != nullptr && error.isEmpty())
     {
@@ -282,7 +342,6 @@ void PluginEffect::setExternalInstance (std::unique_ptr<juce::AudioPluginInstanc
     auto newIdentifier = identifier.isNotEmpty() ? identifier
                                                  : instance->getPluginDescription().createIdentifierString();
 
-    instance->prepareToPlay (shared->getSampleRate(), shared->getBlockSize());
     instance->setPlayHead (&shared->getPlayHead());
 
     {
@@ -292,6 +351,7 @@ void PluginEffect::setExternalInstance (std::unique_ptr<juce::AudioPluginInstanc
         identifier = newIdentifier;
         instance->addListener (this);
         holdProcessorLocked (std::move (instance), false);
+        prepareHeldLocked();
         enabledParam.setEnabled (true);
         relinkParametersLocked();
     }
@@ -403,6 +463,12 @@ void PluginEffect::relinkParametersLocked()
     for (int i = 0; i < pluginParams.size(); ++i)
         if (auto* source = pluginParams[i])
             relinkExternalParameter (i, *source);
+
+    // From here on the audio thread hands over only what moves.
+    pushedValues.resize ((size_t) params.size());
+
+    for (int i = 0; i < params.size(); ++i)
+        pushedValues[(size_t) i] = params[i]->getNormalisedValue();
 
     processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withParameterInfoChanged (true));
 }
@@ -554,6 +620,8 @@ void PluginEffect::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
     }
 
+    // A moved slot parameter also reaches an external plug-in from here, for the times its audio
+    // is not running (the audio thread hands it over at the start of each block otherwise).
     if (processor == nullptr || isNative())
         return;
 

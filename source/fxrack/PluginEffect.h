@@ -20,6 +20,16 @@ class InternalPlugin;
     "Mix" (ramped over 1000 samples, 0 while "enabled" is off), follows "Live" mode, mirrors the
     effect's parameters in its parameter array and saves the effect's state as hex text.
 
+    Rate and block size: the slot runs its effect at the rate and block size its chain's prepare
+    gave it (prepare); an effect taken later is prepared with the slot's last prepared values, and
+    one taken before the slot was ever prepared waits for that first prepare.
+
+    Values: a built-in effect shares value objects with the slot's parameters and reads them at the
+    start of its blocks. For an external plug-in the audio thread hands every slot parameter that
+    moved since the last block to the plug-in's parameter at the start of the block (a lock-free
+    write in the framework's plug-in wrapper); the message thread does the same when it hears of a
+    change, so a plug-in that is not running still follows its macros.
+
     Locks: the slot lock guards the held processor. The audio thread only ever tries it (a block
     that finds it busy passes dry); the message thread holds it, then the held processor's
     callback lock, while it swaps, releases or relinks the effect.
@@ -41,6 +51,14 @@ public:
     ~PluginEffect() override;
 
     //==============================================================================
+    /** Stores the rate and largest block size the slot runs at, sizes its own buffers and prepares
+        the held effect with them. Called by the chain's prepare, never on the audio thread. */
+    void prepare (double sampleRate, int blockSize);
+    /** The rate of the slot's last prepare (0 before the first). */
+    double getPreparedSampleRate() const noexcept { return preparedRate.load(); }
+    /** The largest block size of the slot's last prepare (0 before the first). */
+    int getPreparedBlockSize() const noexcept     { return preparedBlockSize.load(); }
+
     /** Runs the held effect on the block; the MIDI buffer is replaced by the effect's MIDI output.
         With no effect held (or while the slot is being swapped) audio and MIDI pass unchanged. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi);
@@ -118,6 +136,11 @@ private:
     void listenToListParam (MidiParam* param);
     void mixBack (juce::AudioBuffer<float>& block, int numSamples);
     void deleteRetiredProcessors();
+    /** Prepares the held processor with the slot's values (when it has any) and sizes the work
+        buffer for its channels; the slot lock is held by the caller. */
+    void prepareHeldLocked();
+    /** Audio thread: hands the slot parameters that moved to the external plug-in's parameters. */
+    void pushMovedValuesToPlugin() noexcept;
 
     EffectsHost* owner;
     juce::LinearSmoothedValue<float> mixRamp;
@@ -132,6 +155,9 @@ private:
     int retirementHolds = 0;
 
     juce::MidiBuffer midiCopy;
+    std::atomic<double> preparedRate { 0.0 };
+    std::atomic<int> preparedBlockSize { 0 };
+    std::vector<float> pushedValues;   // per slot parameter, the value last handed to the plug-in (slot lock)
     juce::Array<MidiParam*> listenedParams;
     juce::CriticalSection relinkLock;   // between relinking and the hosted plug-in's own threads
 

@@ -1,4 +1,5 @@
-// Counts heap allocations made by the compressor's audio road once it is warmed up.
+// Counts heap allocations made by the compressor's audio road once it is warmed up, while a host
+// automates its parameters and the editor switches its modes between blocks.
 
 #include "CompressorTestRig.h"
 
@@ -38,11 +39,29 @@ TEST (CompressorAllocations, ProcessAllocatesNothingAfterWarmUp)
             juce::AudioBuffer<float> buffer (numChannels, 512);
             juce::MidiBuffer midi;
 
+            const auto hostSet = [&] (int index, float normalised)
+            {
+                static_cast<juce::AudioProcessorParameter*> (rig.comp.getParam (index))->setValue (normalised);
+            };
+
             const auto runBlock = [&] (int block)
             {
                 for (int ch = 0; ch < numChannels; ++ch)
                     for (int i = 0; i < 512; ++i)
                         buffer.setSample (ch, i, std::sin ((float) (block * 512 + i) * 0.01f * (float) (ch + 1)) * 0.7f);
+
+                // Every setting the block takes moves now and then, the latency-changing ones too.
+                const auto t = (float) (block % 17) / 17.0f;
+                hostSet (Comp::thresholdParam, t);
+                hostSet (Comp::ratioParam, 1.0f - t);
+                hostSet (Comp::attackParam, 0.2f + 0.5f * t);
+                hostSet (Comp::releaseParam, 0.7f * t);
+                hostSet (Comp::windowParam, block % 5 == 0 ? 0.9f : 0.3f);
+                hostSet (Comp::lookaheadParam, block % 7 == 0 ? 0.2f : 0.5f);
+                hostSet (Comp::preGainParam, 0.1f * t);
+                hostSet (Comp::usePeakParam, block % 3 == 0 ? 1.0f : 0.0f);
+                rig.comp.compressorMode = block % 4;
+                rig.comp.useMidSideMode = block % 9 == 0 ? ! midSide : midSide;
 
                 rig.comp.processBlock (buffer, midi);
             };

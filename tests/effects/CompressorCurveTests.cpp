@@ -2,6 +2,7 @@
 // attack and release timing on level steps, and the level histories.
 
 #include "CompressorTestRig.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@ namespace
 {
 using namespace fervor::test;
 using Comp = CompressorProcessor;
-
-float dbToLevel (float db) { return std::pow (10.0f, db / 20.0f); }
 
 //==============================================================================
 struct CurveCase
@@ -89,10 +88,13 @@ TEST (CompressorCurve, MemberCurveFollowsTheParameters)
     rig.set (Comp::thresholdParam, -30.0f);
     rig.set (Comp::ratioParam, 0.5f);
     rig.set (Comp::kneeParam, 0.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return rig.comp.curveNeedsUpdate.load(); }));
     rig.comp.curveNeedsUpdate = false;
     rig.set (Comp::ratioParam, 0.25f);
 
-    EXPECT_TRUE (rig.comp.curveNeedsUpdate.load());
+    // The editor hears of the change from the message thread, with no audio running, and the
+    // curve reads the parameters themselves.
+    EXPECT_TRUE (pumpUntil ([&] { return rig.comp.curveNeedsUpdate.load(); }));
     EXPECT_NEAR (rig.comp.computeGain (dbToLevel (-10.0f)), 5.0f, 1.0e-3f);
 
     rig.comp.compressorMode = Comp::downwardExpansion;
@@ -191,7 +193,9 @@ TEST (CompressorDetector, GainChangesOf100DecibelsSilenceAndUnknownModesPass)
             ASSERT_EQ (out[0][i], c.silent ? 0.0f : in[i]);
 
         if (! c.silent)
+        {
             EXPECT_EQ (rig.comp.envelope[0], c.level);
+        }
     }
 }
 
@@ -219,30 +223,6 @@ TEST (CompressorDetector, PeakDetectionReducesByThePeakLevel)
 }
 
 //==============================================================================
-/** The envelope in dB read back from the gain of a DC step in mode 0 with knee 0 (valid above the
-    threshold): gain dB = -(env dB - T) x R. */
-std::vector<float> envelopeFromGain (const std::vector<float>& out, const std::vector<float>& in, float threshold, float ratioAmount)
-{
-    std::vector<float> env (out.size());
-
-    for (size_t i = 0; i < out.size(); ++i)
-        env[i] = dbToLevel (threshold - (float) gainToDb (out[i] / in[i]) / ratioAmount);
-
-    return env;
-}
-
-/** Samples from the step until the envelope covered 63.2 % of the way from a to b. */
-int timeConstantSamples (const std::vector<float>& env, int stepAt, float from, float to)
-{
-    const auto target = from + 0.632f * (to - from);
-
-    for (int i = stepAt; i < (int) env.size(); ++i)
-        if ((to > from) ? env[(size_t) i] >= target : env[(size_t) i] <= target)
-            return i - stepAt;
-
-    return -1;
-}
-
 TEST (CompressorDetector, AttackAndReleaseFollowTheirTimeConstants)
 {
     struct TimingCase { double rate; int block; float attackMs, releaseMs; };

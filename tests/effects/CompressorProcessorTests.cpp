@@ -202,8 +202,9 @@ TEST (CompressorProcessor, TimesInMeasuresFollowTheSharedTempo)
     attack->setBeatQuantisation (1);
     ASSERT_EQ (attack->getUnits(), "meas");
 
-    // 1 measure at 120 bpm in 4/4.
+    // 1 measure at 120 bpm in 4/4, taken at the start of the next block.
     rig.set (Comp::attackParam, 1.0f);
+    rig.run ({ std::vector<float> ((size_t) rig.block), std::vector<float> ((size_t) rig.block) });
     EXPECT_FLOAT_EQ (rig.comp.attackMs.load(), 2000.0f);
 
     // Preparation reads the times the same way.

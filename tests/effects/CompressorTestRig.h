@@ -1,7 +1,8 @@
 #pragma once
 
 // A compressor prepared at a rate and block size with a play head, driven block by block through
-// its full audio callback, with parameter changes delivered as the host path delivers them.
+// its full audio callback. Parameter changes are only written to the parameters: the processor
+// takes them at the start of the next block, with no message loop running.
 
 #include "core/MySharedData.h"
 #include "effects/CompressorProcessor.h"
@@ -77,13 +78,10 @@ public:
         prepareEffect (comp, playHead, sampleRate, blockSize);
     }
 
-    /** Sets a parameter's plain value and delivers the change to the processor's listener at
-        once, as the host notification does a moment later on the message thread. */
+    /** Sets a parameter's plain value, as a control does; nothing is delivered to listeners. */
     void set (int index, float plain)
     {
-        auto* p = comp.getParam (index);
-        p->setPlainValue (plain);
-        comp.parameterValueChanged (index, p->getValue());
+        comp.getParam (index)->setPlainValue (plain);
     }
 
     /** A plain compressor for measurements: the detector filter off, knee 0, lookahead 0. */
@@ -144,4 +142,30 @@ inline double compressorRms (const std::vector<float>& s, int start, int length)
 }
 
 inline double gainToDb (double g) { return 20.0 * std::log10 (g); }
+
+inline float dbToLevel (float db) { return std::pow (10.0f, db / 20.0f); }
+
+/** The envelope read back from the gain of a DC input in mode 0 with knee 0 (valid above the
+    threshold): gain dB = -(env dB - T) x R. */
+inline std::vector<float> envelopeFromGain (const std::vector<float>& out, const std::vector<float>& in, float threshold, float ratioAmount)
+{
+    std::vector<float> env (out.size());
+
+    for (size_t i = 0; i < out.size(); ++i)
+        env[i] = dbToLevel (threshold - (float) gainToDb (out[i] / in[i]) / ratioAmount);
+
+    return env;
+}
+
+/** Samples from the step until the envelope covered 63.2 % of the way from a to b (-1: never). */
+inline int timeConstantSamples (const std::vector<float>& env, int stepAt, float from, float to)
+{
+    const auto target = from + 0.632f * (to - from);
+
+    for (int i = stepAt; i < (int) env.size(); ++i)
+        if ((to > from) ? env[(size_t) i] >= target : env[(size_t) i] <= target)
+            return i - stepAt;
+
+    return -1;
+}
 } // namespace fervor::test
