@@ -59,7 +59,20 @@ const juce::Array<SettingsWindow*>& SettingsWindow::getOpenWindows() noexcept
     return liftedWindows();
 }
 
-void SettingsWindow::removeAllFromDesktop (const void* ownerToClose)
+void SettingsWindow::removeAllFromDesktop (const juce::AudioProcessor* ownerToClose)
+{
+    if (ownerToClose == nullptr)
+        return;   // "no owner" is no owner to close for: ownerless panels belong to nobody
+
+    closePanelsWhere ([ownerToClose] (const SettingsWindow& w) { return w.owner == ownerToClose; });
+}
+
+void SettingsWindow::removeEveryPanelFromDesktop()
+{
+    closePanelsWhere ([] (const SettingsWindow&) { return true; });
+}
+
+void SettingsWindow::closePanelsWhere (std::function<bool (const SettingsWindow&)> shouldClose)
 {
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return;   // the framework has shut down: nothing is on the desktop any more
@@ -73,7 +86,7 @@ void SettingsWindow::removeAllFromDesktop (const void* ownerToClose)
     juce::Array<juce::Component::SafePointer<SettingsWindow>> toClose;
 
     for (auto* window : allWindows())
-        if (ownerToClose == nullptr || window->owner == nullptr || window->owner == ownerToClose)
+        if (shouldClose (*window))
             toClose.add (window);
 
     for (auto& window : toClose)

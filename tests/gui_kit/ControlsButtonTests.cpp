@@ -1,4 +1,5 @@
 #include "ControlsTestSupport.h"
+#include "RealMouseEvents.h"
 
 #include "gui_kit/controls/QM_Button.h"
 
@@ -105,6 +106,83 @@ TEST_F (ControlsButton, RightClickLeavesTheValue)
     b.mouseDown (makeMouseEvent (b, { 5.0f, 5.0f }));
     EXPECT_EQ (p.getPlainValue(), 0.0f);
     EXPECT_TRUE (p.isLearning());
+    p.clearMap();
+}
+
+// The framework hands mouse-up the modifiers of the released button, so a right click reaches
+// both mouseDown and mouseUp as a popup click: the press alone opens the menu.
+TEST_F (ControlsButton, RightClickAsTheFrameworkDeliversItOpensOneMenu)
+{
+    auto& p = host.add ("Mute");
+    MenuRecordingButton b (&p);
+    b.setBounds (0, 0, 40, 20);
+
+    clickAsDelivered (b, { 5.0f, 5.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (b.menusShown, 1);
+    EXPECT_EQ (p.getPlainValue(), 0.0f);
+    EXPECT_FALSE (p.isInGesture());
+
+    clickAsDelivered (b, { 5.0f, 5.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (b.menusShown, 2) << "one menu per right click";
+
+    // The left click after it still toggles once and closes its gesture.
+    clickAsDelivered (b, { 5.0f, 5.0f }, leftButton());
+    EXPECT_EQ (p.getPlainValue(), 1.0f);
+    EXPECT_FALSE (p.isInGesture());
+    EXPECT_EQ (b.menusShown, 2);
+    pumpFor (20);
+    EXPECT_EQ (host.gestureBegins, 1);
+    EXPECT_EQ (host.gestureEnds, 1);
+}
+
+TEST_F (ControlsButton, ClicksThroughTheWindowOpenOneMenuAndToggleOnce)
+{
+    auto& p = host.add ("Mute");
+    MenuRecordingButton b (&p);
+    b.setSize (40, 20);
+    OnDesktop window (b);
+    if (! window.onDesktop())
+        GTEST_SKIP() << "no display to put the button on";
+
+    const juce::Point<float> at (20.0f, 10.0f);
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+
+    window.click (at, right);
+    EXPECT_EQ (b.menusShown, 1) << "one right click, one menu";
+    EXPECT_TRUE (b.ids.contains (221));
+    EXPECT_EQ (p.getPlainValue(), 0.0f);
+    EXPECT_FALSE (p.isInGesture());
+
+    window.click (at, right);
+    EXPECT_EQ (b.menusShown, 2);
+
+    window.click (at, leftButton());
+    EXPECT_EQ (p.getPlainValue(), 1.0f);
+    EXPECT_FALSE (p.isInGesture());
+    window.click (at, leftButton());
+    EXPECT_EQ (p.getPlainValue(), 0.0f);
+    EXPECT_EQ (b.menusShown, 2);
+    EXPECT_TRUE (pumpUntil ([&] { return host.gestureEnds >= 2; }, 1000));
+    EXPECT_EQ (host.gestureBegins, 2);
+    EXPECT_EQ (host.gestureEnds, 2);
+
+    // A momentary parameter is held at one from the press to the release.
+    p.setMidiMode (MidiParam::held);
+    window.press (at, leftButton());
+    EXPECT_EQ (p.getPlainValue(), 1.0f);
+    EXPECT_TRUE (p.isInGesture());
+    window.release (at);
+    EXPECT_EQ (p.getPlainValue(), 0.0f);
+    EXPECT_FALSE (p.isInGesture());
+
+    // While learning, a click (either button) re-arms learning once and opens no menu.
+    p.startLearning();
+    window.click (at, right);
+    window.click (at, leftButton());
+    EXPECT_TRUE (p.isLearning());
+    EXPECT_EQ (p.getPlainValue(), 0.0f);
+    EXPECT_FALSE (p.isInGesture());
+    EXPECT_EQ (b.menusShown, 2);
     p.clearMap();
 }
 

@@ -1,4 +1,5 @@
 #include "ControlsTestSupport.h"
+#include "RealMouseEvents.h"
 
 #include "gui_kit/controls/CustomMenuItem.h"
 #include "gui_kit/controls/QM_Slider.h"
@@ -59,6 +60,37 @@ struct ControlsSliderMenu : public ::testing::Test
 
     std::unique_ptr<MidiParam> param = std::make_unique<MidiParam> ("Rate", juce::NormalisableRange<float> (0.0f, 1.0f));
 };
+
+/** Counts the context menus instead of opening them. */
+struct MenuCountingSlider : public QM_Slider
+{
+    using QM_Slider::QM_Slider;
+    void showContextMenu (juce::PopupMenu) override { ++menusShown; }
+    int menusShown = 0;
+};
+
+// Mouse-up carries the released button's modifiers; the slider opens its menu from the press only.
+TEST_F (ControlsSliderMenu, OneRightClickOpensOneMenuAndLeavesTheValue)
+{
+    param->setNormalisedValue (0.4f, false, 0.0);
+    MenuCountingSlider s (param.get());
+    s.setSize (60, 60);
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+
+    clickAsDelivered (s, { 30.0f, 40.0f }, right);
+    EXPECT_EQ (s.menusShown, 1);
+    EXPECT_FLOAT_EQ (param->getNormalisedValue(), 0.4f);
+    EXPECT_FALSE (param->isInGesture());
+
+    OnDesktop window (s);
+    if (! window.onDesktop())
+        GTEST_SKIP() << "no display to put the slider on";
+
+    window.click ({ 30.0f, 40.0f }, right);
+    EXPECT_EQ (s.menusShown, 2) << "one right click through the window, one menu";
+    EXPECT_FLOAT_EQ (param->getNormalisedValue(), 0.4f);
+    EXPECT_FALSE (param->isInGesture());
+}
 
 TEST_F (ControlsSliderMenu, PlainParameterOffersLearnAndInvertOnly)
 {

@@ -1,6 +1,8 @@
 #include "ControlsTestSupport.h"
 
+#include "gui_kit/ScreenAreas.h"
 #include "gui_kit/controls/QM_Slider.h"
+#include "GuiKitTestSupport.h"
 
 using namespace fervor::test;
 
@@ -252,5 +254,58 @@ TEST_F (ControlsSlider, LabelFlashesValueThenReturnsToName)
     p.setValueNotifyingHost (0.123f);
     EXPECT_EQ (label->getText(), "0.12 ");
     EXPECT_TRUE (pumpUntil ([&] { return label->getText() == "Amount"; }, 2500));
+}
+juce::Displays::Display displayAt (juce::Rectangle<int> area)
+{
+    juce::Displays::Display d {};
+    d.isMain = true;
+    d.totalArea = d.userArea = area;
+    d.scale = 1.0;
+    d.dpi = 96.0;
+    return d;
+}
+
+// The knob's parallax reads the display area through the kit's helper, which falls back to a
+// fixed area when no display is reported (the framework's getParentMonitorArea would crash).
+TEST_F (ControlsSlider, KnobPaintsWithoutAReportedDisplayAsOnTheFallbackArea)
+{
+    for (auto size : { juce::Point<int> (80, 90), juce::Point<int> (30, 34) })   // large and small knob
+    {
+        auto p = makeParam ("Cutoff");
+        p->setNormalisedValue (0.65f, false, 0.0);
+        QM_Slider s (p.get());
+        TestPanel panel (s, size.x, size.y);
+        s.setDisplayName ("Cutoff");
+        s.getNameLabel()->stopTimer();
+        s.getNameLabel()->setText ("Cutoff", juce::dontSendNotification);
+
+        juce::Image noDisplay, onFallbackArea, litFromLeft, litFromRight;
+        {
+            const ScopedReportedDisplays none ({});
+            ASSERT_FALSE (isDisplayAvailable());
+            EXPECT_EQ (getMonitorAreaFor (s), fallbackMonitorArea);
+            noDisplay = fervor::test::render (panel);
+        }
+        {
+            const ScopedReportedDisplays one (juce::Array<juce::Displays::Display> { displayAt (fallbackMonitorArea) });
+            onFallbackArea = fervor::test::render (panel);
+        }
+
+        // Displays whose middles lie as far to the left as to the right of the knob: the colour
+        // shift (by that distance) is the same, only the knob's light comes from the other side.
+        const auto knob = s.getScreenBounds();
+        for (auto [image, dx] : { std::pair { &litFromLeft, -150 }, std::pair { &litFromRight, 150 } })
+        {
+            const ScopedReportedDisplays one (juce::Array<juce::Displays::Display> {
+                displayAt (juce::Rectangle<int> (400, 400).withCentre (knob.getCentre().translated (dx, 0))) });
+            *image = fervor::test::render (panel);
+        }
+
+        EXPECT_FALSE (fervor::test::isBlank (noDisplay));
+        EXPECT_TRUE (fervor::test::sameImages (noDisplay, onFallbackArea))
+            << "no display paints as a display of the fallback area";
+        EXPECT_FALSE (fervor::test::sameImages (litFromLeft, litFromRight))
+            << "the knob's light follows the display area the helper reports";
+    }
 }
 } // namespace

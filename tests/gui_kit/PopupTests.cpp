@@ -4,6 +4,7 @@
 #include "gui_kit/ScreenAreas.h"
 #include "gui_kit/SettingsWindow.h"
 #include "core/SharedConstants.h"
+#include "support/BareProcessor.h"
 #include "support/TestHelpers.h"
 
 #include <thread>
@@ -40,7 +41,7 @@ namespace
             (void) juce::Desktop::getInstance().getDisplays();   // loads the X library
             fervor::test::ignoreXErrors();
         }
-        void TearDown() override { SettingsWindow::removeAllFromDesktop(); pumpFor (20); }
+        void TearDown() override { SettingsWindow::removeEveryPanelFromDesktop(); pumpFor (20); }
     };
 }
 
@@ -178,8 +179,13 @@ TEST_F (PopupTest, TitleBarPressDetachesThePanelOnce)
 
 TEST_F (PopupTest, ClosingAnOwnerDeletesItsPanelsLiftedOrNotAndKeepsOthers)
 {
-    int ownerA = 0, ownerB = 0;
-    bool deletedLifted = false, deletedInOverlay = false, deletedOther = false;
+    // Two plug-in instances in one process; the second, like the program's processors, has
+    // more than one base class, so its processor part does not start at its own address.
+    struct ProcessorWithMoreBases : public juce::ChangeBroadcaster, public fervor::test::BareProcessor {};
+    fervor::test::BareProcessor ownerA;
+    ProcessorWithMoreBases ownerB;
+    ASSERT_NE (static_cast<const void*> (&ownerB), static_cast<const void*> (static_cast<juce::AudioProcessor*> (&ownerB)));
+    bool deletedLifted = false, deletedInOverlay = false, deletedOther = false, deletedOwnerless = false;
 
     juce::Component::SafePointer<SettingsWindow> lifted = new SettingsWindow ("A1", new Content (&deletedLifted));
     lifted->setOwner (&ownerA);
@@ -194,25 +200,45 @@ TEST_F (PopupTest, ClosingAnOwnerDeletesItsPanelsLiftedOrNotAndKeepsOthers)
     other->setOwner (&ownerB);
     new Screen (other.getComponent());
     other->mouseDown (fervor::test::mouseEventAt (*other, { 20.0f, 10.0f }));
+
+    juce::Component::SafePointer<SettingsWindow> ownerless = new SettingsWindow ("Nobody's", new Content (&deletedOwnerless));
+    new Screen (ownerless.getComponent());
+    ownerless->mouseDown (fervor::test::mouseEventAt (*ownerless, { 20.0f, 10.0f }));
     pumpFor (20);
 
-    ASSERT_EQ (SettingsWindow::getOpenWindows().size(), 2);
+    ASSERT_EQ (SettingsWindow::getOpenWindows().size(), 3);
 
     SettingsWindow::removeAllFromDesktop (&ownerA);
 
     EXPECT_TRUE (deletedLifted);
     EXPECT_TRUE (deletedInOverlay);
-    EXPECT_FALSE (deletedOther);
+    EXPECT_FALSE (deletedOther) << "another instance's panel stays open";
+    EXPECT_FALSE (deletedOwnerless) << "a panel without an owner is nobody's to close";
     EXPECT_EQ (lifted.getComponent(), nullptr);
     EXPECT_TRUE (pumpUntil ([&] { return screen == nullptr; }, 2000));
+    EXPECT_EQ (SettingsWindow::getOpenWindows().size(), 2);
+    ASSERT_NE (other.getComponent(), nullptr);
+    EXPECT_EQ (other->isOnDesktop(), isDisplayAvailable());
+    EXPECT_EQ (other->getOwner(), &ownerB);
+
+    // The same owner held by another of its classes is the same owner.
+    const fervor::test::BareProcessor& asBare = ownerB;
+    SettingsWindow::removeAllFromDesktop (&asBare);
+    EXPECT_TRUE (deletedOther);
+    EXPECT_FALSE (deletedOwnerless);
     EXPECT_EQ (SettingsWindow::getOpenWindows().size(), 1);
 
-    SettingsWindow::removeAllFromDesktop (&ownerB);
-    EXPECT_TRUE (deletedOther);
+    // No owner closes nothing; only the explicit call closes every panel.
+    SettingsWindow::removeAllFromDesktop (nullptr);
+    EXPECT_FALSE (deletedOwnerless);
+    ASSERT_NE (ownerless.getComponent(), nullptr);
+
+    SettingsWindow::removeEveryPanelFromDesktop();
+    EXPECT_TRUE (deletedOwnerless);
     EXPECT_TRUE (SettingsWindow::getOpenWindows().isEmpty());
 
     // Nothing left: nothing changes.
-    SettingsWindow::removeAllFromDesktop();
+    SettingsWindow::removeEveryPanelFromDesktop();
     EXPECT_TRUE (SettingsWindow::getOpenWindows().isEmpty());
 }
 

@@ -1,4 +1,6 @@
 #include "ControlsTestSupport.h"
+#include "GuiKitTestSupport.h"
+#include "ImageChecks.h"
 
 #include "effects/AutoFilterProcessor.h"
 #include "gui_kit/views/BrickWallChart.h"
@@ -134,6 +136,7 @@ TEST_F (ViewsBrickWallChart, Snapshots)
 {
     stage->getParam (2)->setNormalisedValue (0.6f, false, 0.0);
     stage->getParam (3)->setNormalisedValue (0.7f, false, 0.0);
+    juce::Array<juce::Image> pictures;
     for (int type : { 1, 2, 4, 6 })
     {
         stage->setFilterType (type);
@@ -141,8 +144,14 @@ TEST_F (ViewsBrickWallChart, Snapshots)
         BrickWallChart chart (*stage);
         chart.enableTypeSelector();
         TestPanel panel (chart, 300, 150);
-        saveSnapshot (panel, "brickwall_type_" + juce::String (type));
+        const auto image = saveSnapshot (panel, "brickwall_type_" + juce::String (type));
+        EXPECT_GT (fervor::test::pixels::distinctColours (image), 20) << "type " << type << " draws no chart";
+        pictures.add (image);
     }
+    // Each filter type draws its own response.
+    for (int i = 0; i < pictures.size(); ++i)
+        for (int j = i + 1; j < pictures.size(); ++j)
+            EXPECT_FALSE (sameImages (pictures[i], pictures[j])) << "types " << i << " and " << j << " look alike";
 }
 } // namespace
 
@@ -306,11 +315,13 @@ TEST_F (ViewsCompressorGraphs, Snapshots)
     curve.stopTimer();
     curve.updateCurve();
     TestPanel cp (curve, 200, 200);
-    saveSnapshot (cp, "dynamics_curve");
+    const auto curveImage = saveSnapshot (cp, "dynamics_curve");
+    EXPECT_GT (fervor::test::pixels::distinctColours (curveImage), 20) << "no transfer curve drawn";
 
     HistoryGraph history (*compressor);
     history.stopTimer();
     TestPanel hp (history, 300, 120);
+    const auto empty = hp.createComponentSnapshot (hp.getLocalBounds(), true, 2.0f);
     for (int block = 0; block < 20; ++block)
     {
         std::vector<float> in (12), out (12), gain (12);
@@ -326,6 +337,7 @@ TEST_F (ViewsCompressorGraphs, Snapshots)
         compressor->gainHistory[0].push (gain.data(), 12);
         history.renderNewValues();
     }
-    saveSnapshot (hp, "history_graph");
+    const auto filled = saveSnapshot (hp, "history_graph");
+    EXPECT_FALSE (sameImages (empty, filled)) << "the history shows none of the levels pushed";
 }
 } // namespace

@@ -1,4 +1,6 @@
 #include "ControlsTestSupport.h"
+#include "GuiKitTestSupport.h"
+#include "ImageChecks.h"
 
 #include "core/SharedConstants.h"
 #include "gui_kit/views/ImageBox.h"
@@ -204,6 +206,8 @@ TEST_F (ViewsImageBox, Snapshots)
     const auto bytes = pngBytes (120, 60, juce::Colours::darkorange);
     file.replaceWithData (bytes.getData(), bytes.getSize());
 
+    juce::Array<juce::Image> pictures;
+
     for (int mode : { 0, 1, 3 })
     {
         ImageBox box;
@@ -212,8 +216,20 @@ TEST_F (ViewsImageBox, Snapshots)
         box.drawShade = mode == 3;
         TestPanel panel (box, 160, 100);
         box.setImageSource (file.getFullPathName());
-        saveSnapshot (panel, "image_box_mode_" + juce::String (mode));
+        const auto image = saveSnapshot (panel, "image_box_mode_" + juce::String (mode));
+
+        // The loaded picture (dark orange) is what the box shows in every mode (mode 3 shades it).
+        int orange = 0;
+        fervor::test::pixels::forEachPixel (image, {}, [&] (int, int, juce::Colour c)
+        {
+            const auto hueOff = std::abs (c.getHue() - juce::Colours::darkorange.getHue());
+            orange += (hueOff < 0.04f && c.getSaturation() > 0.5f && c.getBrightness() > 0.15f) ? 1 : 0;
+        });
+        EXPECT_GT (orange, image.getWidth() * image.getHeight() / 10) << "mode " << mode << " shows no picture";
+        pictures.add (image);
     }
+    EXPECT_FALSE (sameImages (pictures[0], pictures[1]));
+    EXPECT_FALSE (sameImages (pictures[1], pictures[2]));
     file.deleteFile();
 }
 } // namespace

@@ -128,10 +128,12 @@ void QM_Button::showLearnMenu (juce::PopupMenu menu)
 
 void QM_Button::mouseDown (const juce::MouseEvent& e)
 {
+    // The press alone decides what the click does: the framework hands mouse-up the modifiers
+    // of the released button, so a right click looks like a popup click on both edges.
     if (! isEnabled())
         return;
     if (handleLearnClick (e))
-        return;
+        return;   // the menu opened (or learning re-armed): the release has nothing to do
 
     if (param->getMidiMode() == 2 && param->getPlainValue() == 0.0f)
     {
@@ -148,23 +150,21 @@ void QM_Button::mouseDown (const juce::MouseEvent& e)
     repaint();
 }
 
-void QM_Button::mouseUp (const juce::MouseEvent& e)
+void QM_Button::mouseUp (const juce::MouseEvent&)
 {
-    if (handleLearnClick (e))
+    // The release only finishes what its press started: a press taken by MIDI learn (its menu is
+    // already open) or ignored while disabled started nothing.
+    if (! gestureOpen)
         return;
 
-    if (param->getMidiMode() == 2 && param->getPlainValue() != 0.0f)
-    {
-        param->setNormalisedValue (0.0f, true, 0.0);
-        param->endChangeGesture();
-    }
-    else if (param->getMidiMode() != 2 || gestureOpen)
-    {
-        // A press that toggled a momentary parameter off opened a gesture like any switch: it
-        // is closed here too, so no gesture is left hanging at the host.
-        param->endChangeGesture();
-    }
     gestureOpen = false;
+
+    if (param->getMidiMode() == 2 && param->getPlainValue() != 0.0f)
+        param->setNormalisedValue (0.0f, true, 0.0);
+
+    // A press that toggled a momentary parameter off opened a gesture like any switch: it is
+    // closed here too, so no gesture is left hanging at the host.
+    param->endChangeGesture();
     repaint();
 }
 

@@ -47,7 +47,8 @@ public:
     int style = 12;
 
 protected:
-    /** Shows the MIDI-learn menu asynchronously at the button. */
+    /** Shows the MIDI-learn menu asynchronously at the button: once per right click, from the
+        press (the release never opens one). */
     virtual void showLearnMenu (juce::PopupMenu menu);
 
 private:
@@ -60,6 +61,8 @@ private:
     juce::Colour glowColour { 0xffffffff };
     std::unique_ptr<juce::ParameterAttachment> attachment;
     MidiParam* param = nullptr;
+    /** Set by a press that changed the value and opened a gesture; only such a press's release
+        acts (a press that MIDI learn took, or a disabled one, leaves its release nothing to do). */
     bool gestureOpen = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QM_Button)

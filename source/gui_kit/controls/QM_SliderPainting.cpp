@@ -3,6 +3,7 @@
 #include "gui_kit/controls/QM_Slider.h"
 
 #include "gui_kit/PanelDrawing.h"
+#include "gui_kit/ScreenAreas.h"
 #include "gui_kit/StyleSheet.h"
 #include "params/MidiParam.h"
 
@@ -202,8 +203,9 @@ void QM_Slider::paintKnob (juce::Graphics& g)
     if (std::isnan (b))
         return;
 
-    // Parallax: knobs look lit from the middle of the display that shows them.
-    const auto area = getParentMonitorArea().toFloat();
+    // Parallax: knobs look lit from the middle of the display that shows them (the fallback
+    // area when no display is reported: the framework's getParentMonitorArea would crash then).
+    const auto area = getMonitorAreaFor (*this).toFloat();
     const auto centre = localPointToGlobal (getLocalBounds().getCentre()).toFloat();
     const bool large = r >= 12.0f;
     const auto k1 = large ? 3.0f : 4.0f;
