@@ -84,10 +84,10 @@ void MBandCompressorProcessor::prepare (double sampleRate, int blockSize)
 {
     setPlayConfigDetails (2, 2, sampleRate, blockSize);
 
-    // Each buffer holds two slices: A the band being compressed and the splitter's second mid
-    // band; B the compressed sum and the uncompressed sum.
+    // bandBufferA holds the splitter's four bands, one slice each (the second mid band is added
+    // into the first); bandBufferB the compressed sum and the uncompressed sum.
     sliceLength = juce::jmax (1, blockSize);
-    bandBufferA.setSize (2, 2 * sliceLength);
+    bandBufferA.setSize (2, MultiBandEQProcessor::numBands * sliceLength);
     bandBufferB.setSize (2, 2 * sliceLength);
     bandBufferA.clear();
     bandBufferB.clear();
@@ -97,7 +97,13 @@ void MBandCompressorProcessor::prepare (double sampleRate, int blockSize)
     loBand.prepareToPlay (sampleRate, blockSize);
     splitter.prepareToPlay (sampleRate, blockSize);
 
-    lastMix = getParam (loMixIndex)->getNormalisedValue();
+    targetMix = getParam (loMixIndex)->getNormalisedValue();
+    lastMix = targetMix;
+}
+
+void MBandCompressorProcessor::updateParameters()
+{
+    targetMix = getParam (loMixIndex)->getNormalisedValue();
 }
 
 void MBandCompressorProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -111,60 +117,53 @@ void MBandCompressorProcessor::process (juce::AudioBuffer<float>& buffer, juce::
         processSlice (buffer, start, juce::jmin (sliceLength, n - start));
 }
 
-void MBandCompressorProcessor::extractBand (int band, const juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+float* MBandCompressorProcessor::bandSlice (int splitterBand, int channel) noexcept
+{
+    return bandBufferA.getWritePointer (channel, splitterBand * sliceLength);
+}
+
+void MBandCompressorProcessor::splitInput (const juce::AudioBuffer<float>& buffer, int start, int n) noexcept
 {
     const auto lastChannel = buffer.getNumChannels() - 1;
 
     for (int c = 0; c < 2; ++c)
     {
-        const auto* input = buffer.getReadPointer (juce::jmin (c, lastChannel), start);
-        auto* target = bandBufferA.getWritePointer (c);
+        float* outputs[MultiBandEQProcessor::numBands];
 
-        juce::FloatVectorOperations::copy (target, input, n);
+        for (int k = 0; k < MultiBandEQProcessor::numBands; ++k)
+            outputs[k] = bandSlice (k, c);
 
-        switch (band)
-        {
-            case lo:
-                splitter.filterBand (0, c, target, n);
-                break;
+        splitter.splitBands (c, buffer.getReadPointer (juce::jmin (c, lastChannel), start), outputs, n);
 
-            case mid:
-            {
-                auto* second = bandBufferA.getWritePointer (c, sliceLength);
-                juce::FloatVectorOperations::copy (second, input, n);
-                splitter.filterBand (1, c, target, n);
-                splitter.filterBand (2, c, second, n);
-                juce::FloatVectorOperations::add (target, second, n);
-                break;
-            }
-
-            default:
-                splitter.filterBand (3, c, target, n);
-                break;
-        }
+        // Mid is the splitter's bands 1 and 2 together.
+        juce::FloatVectorOperations::add (outputs[1], outputs[2], n);
     }
 }
 
 void MBandCompressorProcessor::processSlice (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
 {
-    float* bandChannels[] = { bandBufferA.getWritePointer (0), bandBufferA.getWritePointer (1) };
     float* wet[] = { bandBufferB.getWritePointer (0), bandBufferB.getWritePointer (1) };
     float* dry[] = { bandBufferB.getWritePointer (0, sliceLength), bandBufferB.getWritePointer (1, sliceLength) };
+
+    // Where each compressor's band lies among the splitter's bands.
+    constexpr int splitterBands[numBands] = { 0, 1, 3 };
+
+    splitInput (buffer, start, n);
 
     for (int c = 0; c < 2; ++c)
     {
         juce::FloatVectorOperations::clear (wet[c], n);
         juce::FloatVectorOperations::clear (dry[c], n);
+
+        for (auto k : splitterBands)
+            juce::FloatVectorOperations::add (dry[c], bandSlice (k, c), n);
     }
 
     for (int band = lo; band < numBands; ++band)
     {
-        extractBand (band, buffer, start, n);
+        float* bandChannels[] = { bandSlice (splitterBands[band], 0), bandSlice (splitterBands[band], 1) };
 
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::add (dry[c], bandChannels[c], n);
-
-        // A view on the first slice: refers to the buffer's memory, allocates nothing.
+        // A view on the band's slice: refers to the buffer's memory, allocates nothing.
         juce::AudioBuffer<float> bandView (bandChannels, 2, n);
         getBandCompressor (band).processBlock (bandView, noMidi);
         noMidi.clear();
@@ -173,7 +172,7 @@ void MBandCompressorProcessor::processSlice (juce::AudioBuffer<float>& buffer, i
             juce::FloatVectorOperations::add (wet[c], bandChannels[c], n);
     }
 
-    const auto mix = getParam (loMixIndex)->getNormalisedValue();
+    const auto mix = targetMix;
     const auto channels = juce::jmin (2, buffer.getNumChannels());
 
     for (int c = 0; c < channels; ++c)

@@ -1,6 +1,5 @@
 #include "effects/MultiBandEQProcessor.h"
 
-#include "core/MySharedData.h"
 #include "core/SharedConstants.h"
 
 #include <cmath>
@@ -77,28 +76,23 @@ void MultiBandEQProcessor::prepare (double sampleRate, int blockSize)
 {
     setPlayConfigDetails (2, 2, sampleRate, blockSize);
 
-    for (size_t i = 0; i < crossovers.size(); ++i)
+    prepared = sampleRate > 0.0;
+    sliceLength = juce::jmax (1, blockSize);
+
+    crossover.setup (sampleRate, crossovers);
+
+    for (auto& state : channelStates)
+        state.reset();
+
+    for (int p = 0; p < numCurvePoints; ++p)
     {
-        using Coefficients = juce::dsp::IIR::Coefficients<float>;
-        auto lowPass = Coefficients::makeLowPass (sampleRate, crossovers[i], filterQ);
-        auto highPass = Coefficients::makeHighPass (sampleRate, crossovers[i], filterQ);
+        const auto f = prepared ? juce::jmin (responsePointFrequency (p), 0.499 * sampleRate) / sampleRate : 0.0;
 
-        auto& below = bands[i];
-        auto& above = bands[i + 1];
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            below.first[(size_t) ch] = Filter (lowPass);
-            above.second[(size_t) ch] = Filter (highPass);
-        }
-
-        below.hasFirst = true;
-        above.hasSecond = true;
+        for (int k = 0; k < numBands; ++k)
+            pointResponses[(size_t) p][(size_t) k] = crossover.bandResponse (k, f);
     }
 
-    prepared = true;
-
-    const auto rampLength = (int) std::floor (0.01 * sampleRate);
+    const auto rampLength = (int) std::floor (gainRampSeconds * sampleRate);
 
     for (size_t k = 0; k < gains.size(); ++k)
     {
@@ -106,10 +100,9 @@ void MultiBandEQProcessor::prepare (double sampleRate, int blockSize)
         gains[k].setCurrentAndTargetValue (getBandTargetGain ((int) k));
     }
 
-    computeResponseCurve();
+    computeResponseCurve (currentGains());
 
-    inputCopy.setSize (2, juce::jmax (1, blockSize));
-    bandSum.setSize (2, juce::jmax (1, blockSize));
+    analyserMidi.ensureSize (2048);
     analyser.prepareToPlay (sampleRate, blockSize);
 }
 
@@ -124,85 +117,100 @@ float MultiBandEQProcessor::getBandTargetGain (int band) const noexcept
     return db <= -100.0f ? 0.0f : std::pow (10.0f, 0.05f * db);
 }
 
-void MultiBandEQProcessor::runFilter (Filter& filter, float* samples, int numSamples) noexcept
+MultiBandEQProcessor::BandGains MultiBandEQProcessor::currentGains() const noexcept
 {
-    float* channels[] = { samples };
-    juce::dsp::AudioBlock<float> block (channels, 1, (size_t) numSamples);
-    filter.process (juce::dsp::ProcessContextReplacing<float> (block));
-    filter.snapToZero();
+    BandGains result {};
+
+    for (size_t k = 0; k < gains.size(); ++k)
+        result[k] = gains[k].getCurrentValue();
+
+    return result;
 }
 
-void MultiBandEQProcessor::filterBand (int band, int channel, float* samples, int numSamples) noexcept
+void MultiBandEQProcessor::updateParameters()
 {
-    if (! prepared || band < 0 || band >= numBands || channel < 0 || channel > 1 || numSamples <= 0)
-        return;
-
-    auto& b = bands[(size_t) band];
-
-    if (b.hasFirst)
-        runFilter (b.first[(size_t) channel], samples, numSamples);
-
-    if (b.hasSecond)
-        runFilter (b.second[(size_t) channel], samples, numSamples);
+    for (size_t k = 0; k < gains.size(); ++k)
+        gains[k].setTargetValue (getBandTargetGain ((int) k));
 }
 
-void MultiBandEQProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+//==============================================================================
+void MultiBandEQProcessor::splitBands (int channel, const float* input, float* const* bandOutputs, int numSamples) noexcept
 {
-    const auto n = buffer.getNumSamples();
-
-    if (n == 0 || ! prepared)
+    if (! prepared || channel < 0 || channel > 1 || numSamples <= 0)
         return;
 
-    const auto channels = juce::jmin (2, buffer.getNumChannels());
+    auto& state = channelStates[(size_t) channel];
+    Crossover::Bands bands {};
 
-    if (inputCopy.getNumSamples() != n)
+    for (int i = 0; i < numSamples; ++i)
     {
-        inputCopy.setSize (2, n, false, false, true);
-        bandSum.setSize (2, n, false, false, true);
+        crossover.process ((double) input[i], bands, state);
+
+        for (size_t k = 0; k < bands.size(); ++k)
+            if (bandOutputs[k] != nullptr)
+                bandOutputs[k][i] = (float) bands[k];
     }
 
-    std::array<float, numBands> startGain {}, endGain {};
-    bool targetChanged = false;
+    state.flushTinyHistory();
+}
+
+void MultiBandEQProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto n = buffer.getNumSamples();
+    const auto channels = juce::jmin (2, buffer.getNumChannels());
+
+    if (n == 0 || channels == 0 || ! prepared)
+        return;
+
+    for (int start = 0; start < n; start += sliceLength)
+    {
+        const auto length = juce::jmin (sliceLength, n - start);
+        processSlice (buffer, start, length, channels);
+
+        // A view on the slice: refers to the buffer's memory, allocates nothing.
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, start, length);
+        analyser.processBlock (view, analyserMidi);
+        analyserMidi.clear();
+    }
+
+    const auto applied = currentGains();
+
+    if (applied != curveGains)
+        computeResponseCurve (applied);
+}
+
+void MultiBandEQProcessor::processSlice (juce::AudioBuffer<float>& buffer, int start, int n, int numChannels) noexcept
+{
+    // Each band's gain moves in a straight line from its value at the start of the slice to its
+    // value at the end.
+    std::array<double, numBands> startGain {}, step {};
 
     for (size_t k = 0; k < gains.size(); ++k)
     {
-        const auto target = getBandTargetGain ((int) k);
-
-        if (! juce::approximatelyEqual (target, gains[k].getTargetValue()))
-        {
-            gains[k].setTargetValue (target);
-            targetChanged = true;
-        }
-
         startGain[k] = gains[k].getCurrentValue();
-        endGain[k] = gains[k].skip (n);
+        step[k] = ((double) gains[k].skip (n) - startGain[k]) / n;
     }
 
-    if (targetChanged)
-        computeResponseCurve();
-
-    bandSum.clear();
-
-    for (int k = 0; k < numBands; ++k)
+    for (int c = 0; c < numChannels; ++c)
     {
-        for (int c = 0; c < channels; ++c)
+        auto* samples = buffer.getWritePointer (c, start);
+        auto& state = channelStates[(size_t) c];
+        Crossover::Bands bands {};
+
+        for (int i = 0; i < n; ++i)
         {
-            inputCopy.copyFrom (c, 0, buffer, c, 0, n);
-            filterBand (k, c, inputCopy.getWritePointer (c), n);
+            crossover.process ((double) samples[i], bands, state);
 
-            const auto g0 = startGain[(size_t) k], g1 = endGain[(size_t) k];
+            double sum = 0.0;
 
-            if (juce::approximatelyEqual (g0, g1))
-                bandSum.addFrom (c, 0, inputCopy, c, 0, n, g0);
-            else
-                bandSum.addFromWithRamp (c, 0, inputCopy.getReadPointer (c), n, g0, g1);
+            for (size_t k = 0; k < bands.size(); ++k)
+                sum += bands[k] * (startGain[k] + step[k] * i);
+
+            samples[i] = (float) sum;
         }
+
+        state.flushTinyHistory();
     }
-
-    for (int c = 0; c < channels; ++c)
-        buffer.copyFrom (c, 0, bandSum, c, 0, n);
-
-    analyser.processBlock (buffer, midi);
 }
 
 //==============================================================================
@@ -211,36 +219,17 @@ double MultiBandEQProcessor::responsePointFrequency (int point) noexcept
     return 700.0 * (std::pow (10.0, ((double) point / (double) numCurvePoints * 3785.165 + 31.748415) / 2595.0) - 1.0);
 }
 
-void MultiBandEQProcessor::computeResponseCurve() noexcept
+void MultiBandEQProcessor::computeResponseCurve (const BandGains& bandGains) noexcept
 {
-    auto rate = shared->getSampleRate();
+    curveGains = bandGains;
 
-    if (rate <= 0.0)
-        rate = getSampleRate();
-
-    for (int p = 0; p < numCurvePoints; ++p)
+    for (size_t p = 0; p < responseCurve.size(); ++p)
     {
-        float sum = 0.0f;
+        Dsp::complex_t sum;
 
-        if (rate > 0.0 && prepared)
-        {
-            const auto f = juce::jmin (responsePointFrequency (p), 0.499 * rate);
+        for (size_t k = 0; k < bandGains.size(); ++k)
+            sum += (double) bandGains[k] * pointResponses[p][k];
 
-            for (size_t k = 0; k < bands.size(); ++k)
-            {
-                const auto& b = bands[k];
-                double magnitude = 0.0;
-
-                if (b.hasFirst)
-                    magnitude += b.first[0].coefficients->getMagnitudeForFrequency (f, rate);
-
-                if (b.hasSecond)
-                    magnitude += b.second[0].coefficients->getMagnitudeForFrequency (f, rate);
-
-                sum += (float) (magnitude * (double) gains[k].getCurrentValue() * 0.25);
-            }
-        }
-
-        responseCurve[(size_t) p].store (sum, std::memory_order_relaxed);
+        responseCurve[p].store (prepared ? (float) std::abs (sum) : 0.0f, std::memory_order_relaxed);
     }
 }

@@ -2,21 +2,22 @@
 
 #include "core/InternalPlugin.h"
 #include "effects/FFTProcessor.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "effects/dsp/LinkwitzRiley.h"
 
 #include <array>
 #include <atomic>
 
 /**
     The band-split equaliser ("MultiBand EQ", type id 5): splits its input into four bands at the
-    fixed crossovers 300, 1200 and 2200 Hz with second-order low- and high-pass filters, gives each
-    band a smoothed gain ("Low", "Mid", "Mid Hi", "Hi") and sums the bands again. Built-in effect
-    on its own, and the splitter the multiband compressor embeds.
+    fixed crossovers 300, 1200 and 2200 Hz with fourth-order Linkwitz-Riley filters whose bands
+    add up to an all-pass (flat magnitude), gives each band a smoothed gain ("Low", "Mid",
+    "Mid Hi", "Hi") and sums the bands again. Built-in effect on its own, and the splitter the
+    multiband compressor embeds.
 
-    Threads: prepare replaces the filter coefficients and runs while no audio runs through the
-    processor (the host's callback lock, or the embedder's prepare). The gains are read on the
-    audio thread through their value objects. The response curve is written on the audio thread
+    Threads: prepare designs the filters and runs while no audio runs through the processor (the
+    host's callback lock, or the embedder's prepare). The band gains are read from their
+    parameters' values at the start of every block on the audio thread; a block longer than the
+    prepared size runs in slices of that size. The response curve is written on the audio thread
     and read by the editor; its points are atomics.
 */
 class MultiBandEQProcessor : public InternalPlugin
@@ -35,8 +36,8 @@ public:
 
     static constexpr int numBands = 4;
     static constexpr int numCurvePoints = 64;
-    static constexpr std::array<double, 3> crossovers { 300.0, 1200.0, 2200.0 };
-    static constexpr double filterQ = 1.4142135;
+    static constexpr std::array<double, numBands - 1> crossovers { 300.0, 1200.0, 2200.0 };
+    static constexpr double gainRampSeconds = 0.01;
 
     MultiBandEQProcessor();
     ~MultiBandEQProcessor() override;
@@ -45,18 +46,22 @@ public:
     void releaseResources() override {}
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     void prepare (double sampleRate, int blockSize) override;
+    void updateParameters() override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     juce::Component* createEffectEditor() override;
 
-    /** Runs band k's filters (low-pass, then high-pass; a band edge without a filter is skipped)
-        over one channel's samples in place, advancing that band's state for the channel. Audio
-        thread; does nothing before the first prepare. */
-    void filterBand (int band, int channel, float* samples, int numSamples) noexcept;
+    /** Splits one channel's samples into the four bands: bandOutputs[k] receives band k
+        (numSamples values; a null pointer skips the band, and the input may be one of the
+        outputs). Advances the channel's crossover state, which the processor's own process uses
+        too, so an embedder calls either this or processBlock. Audio thread; does nothing before
+        the first prepare. */
+    void splitBands (int channel, const float* input, float* const* bandOutputs, int numSamples) noexcept;
 
     /** Linear target gain of band k from its gain parameter (0 at -100 dB or below). */
     float getBandTargetGain (int band) const noexcept;
 
-    /** The summed band response at 64 mel-spaced points from 20 Hz to 20 kHz. */
+    /** The magnitude (linear, 1 = unchanged) of the summed band response at 64 mel-spaced points
+        from 20 Hz to 20 kHz, for the band gains applied at the end of the last block. */
     float getResponsePoint (int point) const noexcept { return responseCurve[(size_t) point].load (std::memory_order_relaxed); }
 
     /** The frequency of a response point. */
@@ -65,21 +70,21 @@ public:
     FFTProcessor analyser;
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
+    using Crossover = Dsp::LinkwitzRileyCrossover<numBands>;
+    using BandGains = std::array<float, numBands>;
 
-    struct Band
-    {
-        std::array<Filter, 2> first, second;   // per channel
-        bool hasFirst = false, hasSecond = false;
-    };
+    void processSlice (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept;
+    void computeResponseCurve (const BandGains& bandGains) noexcept;
+    BandGains currentGains() const noexcept;
 
-    void computeResponseCurve() noexcept;
-    static void runFilter (Filter& filter, float* samples, int numSamples) noexcept;
-
-    std::array<Band, numBands> bands;
+    Crossover crossover;
+    std::array<Crossover::State, 2> channelStates {};
+    std::array<std::array<Dsp::complex_t, numBands>, numCurvePoints> pointResponses {};
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numBands> gains;
+    BandGains curveGains {};
     std::array<std::atomic<float>, numCurvePoints> responseCurve {};
-    juce::AudioBuffer<float> inputCopy, bandSum;
+    juce::MidiBuffer analyserMidi;
+    int sliceLength = 0;
     bool prepared = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiBandEQProcessor)

@@ -1,17 +1,36 @@
 #include <gtest/gtest.h>
 
-#include "CompressorTestRig.h"
-#include "FilterMeasurement.h"
+#include "ImpulseResponse.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "support/AllocationCounter.h"
-#include "support/TestHelpers.h"
+#include "support/ProcessorWaits.h"
 
 using namespace fervor::test;
 
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr double toneFrequencies[] = { 100.0, 700.0, 6000.0 };   // one tone in each of Lo, Mid, Hi
+
+/** One tone in each of Lo, Mid, Hi, and one in the part of Mid above 1.2 kHz, with the band each
+    belongs to. */
+const struct
+{
+    double frequency;
+    int band;
+} tones[] = {
+    { 100.0, MBandCompressorProcessor::lo },
+    { 700.0, MBandCompressorProcessor::mid },
+    { 1500.0, MBandCompressorProcessor::mid },
+    { 6000.0, MBandCompressorProcessor::hi },
+};
+
+enum BandOffset
+{
+    thresholdOffset = 0,
+    ratioOffset = 1,
+    lookaheadOffset = 4,
+    kneeOffset = 7
+};
 
 int bandParamIndex (int band, int offset)
 {
@@ -20,43 +39,55 @@ int bandParamIndex (int band, int offset)
 
 struct MBandRig
 {
-    explicit MBandRig (int blockSize = 512) : block (blockSize)
+    explicit MBandRig (int blockSize = 512, double rateHz = rate) : block (blockSize), sampleRate (rateHz)
     {
-        prepareEffect (mb, playHead, rate, blockSize);
+        prepareEffect (mb, playHead, sampleRate, blockSize);
 
         // Hard knee and no lookahead for every band; thresholds open.
         for (int band = 0; band < MBandCompressorProcessor::numBands; ++band)
         {
-            set (bandParamIndex (band, 7), 0.0f);   // Knee
-            set (bandParamIndex (band, 4), 0.0f);   // Lookahead
-            set (bandParamIndex (band, 0), 0.0f);   // Threshold
+            setBand (band, kneeOffset, 0.0f);
+            setBand (band, lookaheadOffset, 0.0f);
+            setBand (band, thresholdOffset, 0.0f);
         }
 
-        deliver();
-        run (Channels (2, std::vector<float> ((size_t) (rate * 0.6))));   // the make-up ramps end
+        run (Channels (2, std::vector<float> ((size_t) (sampleRate * 0.6))));   // the make-up ramps end
     }
 
     void set (int index, float plain) { mb.getParam (index)->setPlainValue (plain); }
 
-    /** Lets the host notifications carry the alias changes to the band compressors. */
-    static void deliver() { pumpFor (60); }
+    /** Sets a band entry, as a control does; the band's compressor takes it at the start of the
+        next block, with no message loop running. */
+    void setBand (int band, int offset, float plain)
+    {
+        mb.getParam (bandParamIndex (band, offset))->setPlainValue (plain);
+    }
+
+    /** Compresses a band as hard as it goes from a threshold of -40 dB. */
+    void squeeze (int band)
+    {
+        setBand (band, thresholdOffset, -40.0f);
+        auto* ratio = mb.getParam (bandParamIndex (band, ratioOffset));
+        setBand (band, ratioOffset, ratio->getNormalisableRange().end);
+    }
 
     Channels run (const Channels& input) { return runInBlocks (mb, input, block); }
 
     MBandCompressorProcessor mb;
     CompressorPlayHead playHead;
     int block;
+    double sampleRate;
 };
 
-Channels threeTones (int numSamples)
+Channels fourTones (int numSamples)
 {
     std::vector<float> s ((size_t) numSamples, 0.0f);
 
-    for (auto f : toneFrequencies)
+    for (const auto& tone : tones)
     {
-        const auto tone = makeSine (f, rate, numSamples, 0.25);
+        const auto sine = makeSine (tone.frequency, rate, numSamples, 0.25);
         for (size_t i = 0; i < s.size(); ++i)
-            s[i] += tone[i];
+            s[i] += sine[i];
     }
 
     return replicate (s, 2);
@@ -119,29 +150,39 @@ TEST (MBandCompressor, OpenThresholdsGiveTheSplittersSumAndTheEffectIsNotSilent)
             ASSERT_NEAR (out[c][i], expected[c][i], 1.0e-4f) << "channel " << c << " sample " << i;
 }
 
+TEST (MBandCompressor, BelowThresholdEveryFrequencyKeepsItsLevel)
+{
+    for (auto sampleRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        MBandRig rig (512, sampleRate);
+        const auto response = measureImpulseResponse (rig.mb, sampleRate, rig.block, 0.1f);
+
+        EXPECT_LT (response.largestDeviationDb (20.0, 20000.0), 0.1);
+    }
+}
+
 TEST (MBandCompressor, CompressesOnlyTheBandOverItsThreshold)
 {
-    const auto input = threeTones ((int) rate);
+    const auto input = fourTones ((int) rate);
     MBandRig open;
     const auto reference = open.run (input);
 
-    for (int band = 0; band < 3; ++band)
+    for (int band = 0; band < MBandCompressorProcessor::numBands; ++band)
     {
         SCOPED_TRACE (band);
         MBandRig rig;
-        rig.set (bandParamIndex (band, 0), -40.0f);
-        rig.mb.getParam (bandParamIndex (band, 1))->setNormalisedValue (1.0f, true, 0.0);   // Ratio
-        MBandRig::deliver();
+        rig.squeeze (band);
         const auto out = rig.run (input);
 
-        for (int tone = 0; tone < 3; ++tone)
+        for (const auto& tone : tones)
         {
-            const auto change = toneLevelDb (out[0], toneFrequencies[tone]) - toneLevelDb (reference[0], toneFrequencies[tone]);
+            const auto change = toneLevelDb (out[0], tone.frequency) - toneLevelDb (reference[0], tone.frequency);
 
-            if (tone == band)
-                EXPECT_LT (change, -6.0) << "tone " << tone;
+            if (tone.band == band)
+                EXPECT_LT (change, -6.0) << tone.frequency << " Hz";
             else
-                EXPECT_NEAR (change, 0.0, 2.5) << "tone " << tone;   // the bands overlap a little
+                EXPECT_NEAR (change, 0.0, 1.5) << tone.frequency << " Hz";   // the bands overlap a little
         }
     }
 }
@@ -162,9 +203,7 @@ TEST (MBandCompressor, MixBlendsTheUncompressedSumWithoutAClick)
     const auto uncompressed = open.run (second);
 
     MBandRig rig;
-    rig.set (bandParamIndex (MBandCompressorProcessor::lo, 0), -40.0f);
-    rig.mb.getParam (bandParamIndex (MBandCompressorProcessor::lo, 1))->setNormalisedValue (1.0f, true, 0.0);
-    MBandRig::deliver();
+    rig.squeeze (MBandCompressorProcessor::lo);
     const auto compressed = rig.run (first);
     ASSERT_LT (rms (compressed[0], split / 2, split / 2), 0.5 * rms (uncompressed[0], 0, split / 2));
 
@@ -184,13 +223,11 @@ TEST (MBandCompressor, LongHostBlocksAreProcessedInPreparedSlices)
 {
     const auto noise = replicate (makeNoise ((int) rate / 4, 3, 0.5f), 2);
     MBandRig small (256);
-    small.set (bandParamIndex (MBandCompressorProcessor::mid, 0), -30.0f);
-    MBandRig::deliver();
+    small.setBand (MBandCompressorProcessor::mid, thresholdOffset, -30.0f);
     const auto expected = small.run (noise);
 
     MBandRig large (256);
-    large.set (bandParamIndex (MBandCompressorProcessor::mid, 0), -30.0f);
-    MBandRig::deliver();
+    large.setBand (MBandCompressorProcessor::mid, thresholdOffset, -30.0f);
     large.block = 1024;   // larger than prepared
     const auto out = large.run (noise);
 
@@ -205,7 +242,7 @@ TEST (MBandCompressor, SavedStateRestoresEveryBandOnItsOwn)
     const float thresholds[] = { -30.0f, -20.0f, -10.0f };
 
     for (int band = 0; band < 3; ++band)
-        original.getParam (bandParamIndex (band, 0))->setPlainValue (thresholds[band]);
+        original.getParam (bandParamIndex (band, thresholdOffset))->setPlainValue (thresholds[band]);
 
     original.getParam (MBandCompressorProcessor::hiMixIndex)->setPlainValue (40.0f);
 
@@ -214,8 +251,7 @@ TEST (MBandCompressor, SavedStateRestoresEveryBandOnItsOwn)
 
     MBandCompressorProcessor restored;
     restored.setStateInformation (chunk.getData(), (int) chunk.getSize());
-    ASSERT_TRUE (pumpUntil ([&] { return ! restored.isBusy(); }));
-    pumpFor (50);
+    ASSERT_TRUE (waitUntilIdle (restored));
 
     for (int band = 0; band < 3; ++band)
         EXPECT_NEAR (restored.getBandCompressor (band).getParam (CompressorProcessor::thresholdParam)->getPlainValue(),
@@ -227,8 +263,7 @@ TEST (MBandCompressor, SavedStateRestoresEveryBandOnItsOwn)
 TEST (MBandCompressor, AudioPathAllocatesNothing)
 {
     MBandRig rig;
-    rig.set (bandParamIndex (MBandCompressorProcessor::hi, 0), -30.0f);
-    MBandRig::deliver();
+    rig.setBand (MBandCompressorProcessor::hi, thresholdOffset, -30.0f);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;

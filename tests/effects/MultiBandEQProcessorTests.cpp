@@ -1,94 +1,137 @@
 #include <gtest/gtest.h>
 
-#include "CompressorTestRig.h"
-#include "FilterMeasurement.h"
+#include "ImpulseResponse.h"
 #include "effects/MultiBandEQProcessor.h"
 #include "support/AllocationCounter.h"
 
-#include <map>
+#include <utility>
+#include <vector>
 
 using namespace fervor::test;
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double rates[] = { 44100.0, 48000.0, 96000.0 };
 
+/** An equaliser prepared at its own rate and block size. The process-wide device settings then
+    name another rate and block size, which the equaliser must not follow. */
 struct EqRig
 {
-    explicit EqRig (int blockSize = 512) : block (blockSize)
+    explicit EqRig (double sampleRate = 48000.0, int blockSize = 512) : rate (sampleRate), block (blockSize)
     {
         prepareEffect (eq, playHead, rate, blockSize);
+        eq.shared->setDeviceSetupRateAndBlockSize (rate == 44100.0 ? 96000.0 : 44100.0, 32);
     }
 
     void setGainDb (int index, float db) { eq.getParam (index)->setPlainValue (db); }
     Channels run (const Channels& input) { return runInBlocks (eq, input, block); }
 
-    /** Steady level of a sine through the equaliser, in dB relative to the input. */
-    double toneGainDb (double frequency)
-    {
-        const auto total = (int) rate;
-        const auto out = run (replicate (makeSine (frequency, rate, total), 2));
-        const auto settled = total / 2;
-        return toDb (std::abs (dftBin (out[0], frequency, rate, settled, settled))
-                     / std::abs (dftBin (makeSine (frequency, rate, total), frequency, rate, settled, settled)));
-    }
+    /** Runs silence until every gain ramp has ended. */
+    void settle() { run (Channels (2, std::vector<float> ((size_t) (rate * 0.05)))); }
+
+    ImpulseResponse impulseResponse() { return measureImpulseResponse (eq, rate, block); }
 
     MultiBandEQProcessor eq;
     CompressorPlayHead playHead;
+    double rate;
     int block;
 };
 
-struct BandCase
-{
-    int gainIndex;
-    float db;
-    double inBand, farAway;
-    double expectedChange;   // in band, at least this far in the gain's direction
-};
+using BandGainSet = std::vector<std::pair<int, float>>;   // gain parameter index, dB
 } // namespace
+
+TEST (MultiBandEQ, NeutralBandsSumFlatFrom20HzTo20kHz)
+{
+    for (auto rate : rates)
+    {
+        SCOPED_TRACE (rate);
+        EqRig rig (rate);
+        const auto response = rig.impulseResponse();
+
+        EXPECT_LT (response.largestDeviationDb (20.0, 20000.0), 0.1);
+
+        // Around the crossovers, where band pairs that do not add up flat leave notches.
+        for (auto f : { 300.0, 1000.0, 1200.0, 2200.0, 2500.0 })
+            EXPECT_NEAR (response.dbAt (f), 0.0, 0.01) << f << " Hz";
+    }
+}
 
 TEST (MultiBandEQ, BandGainsActOnTheirOwnRangeAndLeaveFarFrequencies)
 {
-    // The crossover filters overlap, so the inner bands are measured with a boost; the outer
-    // bands can also be cut away.
-    const BandCase cases[] = {
+    const struct
+    {
+        int gainIndex;
+        float db;
+        double inBand, farAway;
+        double expectedChange;   // in band, at least this far in the gain's direction
+    } cases[] = {
         { MultiBandEQProcessor::lowGainIndex, 6.0f, 60.0, 9000.0, 5.0 },
         { MultiBandEQProcessor::midGainIndex, 6.0f, 600.0, 9000.0, 5.0 },
-        { MultiBandEQProcessor::midHiGainIndex, 6.0f, 1650.0, 60.0, 5.0 },
+        { MultiBandEQProcessor::midHiGainIndex, 6.0f, 1625.0, 60.0, 3.5 },   // the narrowest band
         { MultiBandEQProcessor::hiGainIndex, 6.0f, 9000.0, 60.0, 5.0 },
-        { MultiBandEQProcessor::lowGainIndex, -80.0f, 60.0, 9000.0, -20.0 },
-        { MultiBandEQProcessor::hiGainIndex, -80.0f, 9000.0, 60.0, -20.0 },
+        { MultiBandEQProcessor::lowGainIndex, -80.0f, 60.0, 9000.0, -40.0 },
+        { MultiBandEQProcessor::midGainIndex, -80.0f, 600.0, 60.0, -12.0 },
+        { MultiBandEQProcessor::hiGainIndex, -80.0f, 9000.0, 60.0, -40.0 },
     };
 
-    EqRig flat;
-    std::map<double, double> flatDb;
+    for (auto rate : { 48000.0, 96000.0 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.gainIndex) + " at " + juce::String (c.db) + " dB, " + juce::String (rate) + " Hz");
+            EqRig rig (rate);
+            rig.setGainDb (c.gainIndex, c.db);
+            rig.settle();
+            const auto response = rig.impulseResponse();
 
-    for (const auto& c : cases)
-        for (auto f : { c.inBand, c.farAway })
-            if (flatDb.count (f) == 0)
-                flatDb[f] = flat.toneGainDb (f);
+            if (c.expectedChange > 0.0)
+                EXPECT_GT (response.dbAt (c.inBand), c.expectedChange);
+            else
+                EXPECT_LT (response.dbAt (c.inBand), c.expectedChange);
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.gainIndex) + " at " + juce::String (c.db) + " dB");
-        EqRig rig;
-        rig.setGainDb (c.gainIndex, c.db);
-        const auto change = rig.toneGainDb (c.inBand) - flatDb[c.inBand];
+            EXPECT_NEAR (response.dbAt (c.farAway), 0.0, 0.1);
+        }
+}
 
-        if (c.expectedChange > 0.0)
-            EXPECT_GT (change, c.expectedChange);
-        else
-            EXPECT_LT (change, c.expectedChange);
+TEST (MultiBandEQ, ResponseCurveAgreesWithTheMeasuredResponse)
+{
+    EXPECT_NEAR (MultiBandEQProcessor::responsePointFrequency (0), 20.0, 0.01);
+    EXPECT_LT (MultiBandEQProcessor::responsePointFrequency (MultiBandEQProcessor::numCurvePoints - 1), 20000.0);
 
-        EXPECT_NEAR (rig.toneGainDb (c.farAway), flatDb[c.farAway], 0.6);
-    }
+    const BandGainSet gainSets[] = {
+        {},
+        { { MultiBandEQProcessor::lowGainIndex, 6.0f } },
+        { { MultiBandEQProcessor::midGainIndex, -12.0f }, { MultiBandEQProcessor::hiGainIndex, 6.0f } },
+        { { MultiBandEQProcessor::lowGainIndex, -6.0f }, { MultiBandEQProcessor::midHiGainIndex, -80.0f } },
+        { { MultiBandEQProcessor::lowGainIndex, -80.0f }, { MultiBandEQProcessor::midGainIndex, 6.0f },
+          { MultiBandEQProcessor::midHiGainIndex, 3.0f }, { MultiBandEQProcessor::hiGainIndex, -80.0f } },
+    };
+
+    for (auto rate : { 44100.0, 96000.0 })
+        for (size_t set = 0; set < std::size (gainSets); ++set)
+        {
+            SCOPED_TRACE ("gain set " + juce::String ((int) set) + " at " + juce::String (rate) + " Hz");
+            EqRig rig (rate);
+
+            // The curve follows the gains the audio reaches at the end of their ramps.
+            for (const auto& [index, db] : gainSets[set])
+                rig.setGainDb (index, db);
+
+            rig.settle();
+            const auto response = rig.impulseResponse();
+
+            for (int p = 0; p < MultiBandEQProcessor::numCurvePoints; ++p)
+            {
+                const auto f = MultiBandEQProcessor::responsePointFrequency (p);
+                ASSERT_NEAR (toDb (rig.eq.getResponsePoint (p)), response.dbAt (f), 0.05) << "point " << p << ", " << f << " Hz";
+            }
+        }
 }
 
 TEST (MultiBandEQ, GainChangesRampOverTenMillisecondsAcrossBlocks)
 {
     // Direct current passes the low band alone, so the output follows that band's gain.
-    EqRig rig (64);
-    const Channels dc (2, std::vector<float> ((size_t) rate, 0.5f));
+    EqRig rig (48000.0, 64);
+    const Channels dc (2, std::vector<float> ((size_t) rig.rate, 0.5f));
     const auto before = rig.run (dc);
     ASSERT_NEAR (before[0].back(), 0.5f, 1.0e-3f);
 
@@ -108,15 +151,19 @@ TEST (MultiBandEQ, GainChangesRampOverTenMillisecondsAcrossBlocks)
 
 TEST (MultiBandEQ, OutputDoesNotDependOnBlockSize)
 {
-    const auto noise = replicate (makeNoise ((int) rate / 2), 2);
+    const auto noise = replicate (makeNoise (24000), 2);
     Channels reference;
 
-    for (int blockSize : { 512, 1, 64, 480 })
+    // Prepared block size, then the host's block size (longer than prepared in the last cases).
+    const std::pair<int, int> blockSizes[] = { { 512, 512 }, { 1, 1 }, { 64, 64 }, { 480, 480 }, { 512, 2048 }, { 64, 1000 } };
+
+    for (const auto& [prepared, hostBlock] : blockSizes)
     {
-        SCOPED_TRACE (blockSize);
-        EqRig rig (blockSize);
+        SCOPED_TRACE (juce::String (prepared) + " / " + juce::String (hostBlock));
+        EqRig rig (48000.0, prepared);
         rig.setGainDb (MultiBandEQProcessor::midGainIndex, -20.0f);
-        rig.eq.prepareToPlay (rate, blockSize);   // starts at the new gain, without a ramp
+        rig.eq.prepareToPlay (rig.rate, prepared);   // starts at the new gain, without a ramp
+        rig.block = hostBlock;
         const auto out = rig.run (noise);
 
         if (reference.empty())
@@ -131,27 +178,6 @@ TEST (MultiBandEQ, OutputDoesNotDependOnBlockSize)
     }
 }
 
-TEST (MultiBandEQ, ResponseCurveFollowsTheBandGains)
-{
-    EqRig rig;
-    const auto lowPoint = 2;    // about 60 Hz
-    const auto highPoint = 60;  // about 15 kHz
-    ASSERT_LT (MultiBandEQProcessor::responsePointFrequency (lowPoint), 100.0);
-    ASSERT_GT (MultiBandEQProcessor::responsePointFrequency (highPoint), 10000.0);
-    EXPECT_NEAR (MultiBandEQProcessor::responsePointFrequency (0), 20.0, 0.01);
-
-    const auto flatLow = rig.eq.getResponsePoint (lowPoint);
-    const auto flatHigh = rig.eq.getResponsePoint (highPoint);
-    EXPECT_GT (flatLow, 0.0f);
-    EXPECT_GT (flatHigh, 0.0f);
-
-    rig.setGainDb (MultiBandEQProcessor::lowGainIndex, -80.0f);
-    rig.run (Channels (2, std::vector<float> (4096)));   // the ramp ends; the curve follows it
-
-    EXPECT_LT (rig.eq.getResponsePoint (lowPoint), flatLow * 0.8f);
-    EXPECT_NEAR (rig.eq.getResponsePoint (highPoint), flatHigh, flatHigh * 0.01f);
-}
-
 TEST (MultiBandEQ, EmptyBlocksAndTheAudioPathAllocateNothing)
 {
     EqRig rig;
@@ -159,11 +185,15 @@ TEST (MultiBandEQ, EmptyBlocksAndTheAudioPathAllocateNothing)
     juce::MidiBuffer midi;
     rig.eq.process (empty, midi);
 
-    juce::AudioBuffer<float> buffer (2, 512);
+    // Blocks of the prepared size and blocks longer than it.
+    juce::AudioBuffer<float> normal (2, 512), longer (2, 1300);
     auto runBlock = [&] (int k) {
+        auto& buffer = k % 3 == 0 ? longer : normal;
+
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 512; ++i)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
                 buffer.setSample (c, i, 0.3f * std::sin (0.01f * (float) (k * 512 + i)));
+
         rig.eq.processBlock (buffer, midi);
     };
 
