@@ -152,11 +152,11 @@ InternalPlugin::~InternalPlugin()
     metaTree.removeListener (this);
     stateTree.removeListener (this);
 
+    // Every processor's panels go with it (an effect in a rack may own some too).
+    closeSettingsWindows();
+
     if (topLevel)
-    {
-        closeSettingsWindows();
         saveSettings();
-    }
 
     // The framework owns (and frees) every parameter registered with the host; entries that were
     // never registered are still ours to delete.

@@ -1,5 +1,5 @@
 // The processor reaches its editor and its windows only here: the frame wraps the processor's own
-// component, and the top-level processor closes its settings panels when it goes.
+// component, and a processor closes its settings panels when it goes.
 
 #include "core/InternalPlugin.h"
 
@@ -21,6 +21,11 @@ void InternalPlugin::closeSettingsWindows()
         SettingsWindow::removeAllFromDesktop (this);
         return;
     }
+
+    // Only the top-level processor waits for the message thread when it goes on another thread;
+    // effects and embedded processors go on the message thread with their owners.
+    if (! topLevel)
+        return;
 
     const juce::MessageManagerLock lock;
     SettingsWindow::removeAllFromDesktop (this);
