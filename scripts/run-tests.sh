@@ -8,7 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/test"
 jobs=$(nproc)
 export CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=true CCACHE_BASEDIR="$root"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DFERVOR_SANITIZE=ON
+# FERVOR_PLUGINVAL (the path of the pluginval binary) adds the host-validator test of the VST3.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DFERVOR_SANITIZE=ON -DFERVOR_PLUGINVAL="${FERVOR_PLUGINVAL:-}"
 cmake --build "$build" -j"$jobs"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"

@@ -81,7 +81,7 @@ TEST_F (InternalPluginStateTest, SessionRoundTripRestoresParametersNodeAndExtraS
     EXPECT_FLOAT_EQ (plain (target, Index::settingsIndex), 0.0f) << "save mode 2 lives in the settings file only";
     EXPECT_FLOAT_EQ (target.mixParam.getPlainValue(), 25.0f);
     EXPECT_FLOAT_EQ (target.audioNode.getVolumeParam().getPlainValue(), -6.0f);
-    EXPECT_EQ (target.extra, 11);
+    EXPECT_EQ (target.extra.load(), 11);
     EXPECT_EQ (target.getCurrentPresetName(), "My Sound");
     EXPECT_FALSE (target.isDirty());
     EXPECT_TRUE (target.stateGiven.load());
@@ -114,7 +114,7 @@ TEST_F (InternalPluginStateTest, OlderXmlChunksAreStillRead)
     InternalPluginTestProcessor target;
     giveChunk (target, xmlChunk (xml));
     EXPECT_FLOAT_EQ (plain (target, Index::gainIndex), 6.5f);
-    EXPECT_EQ (target.extra, 11);
+    EXPECT_EQ (target.extra.load(), 11);
 
     // The declared length limits the text: trailing bytes after it are not XML.
     InternalPluginTestProcessor limited;
@@ -283,7 +283,7 @@ TEST_F (InternalPluginStateTest, StateArrivingDuringTheSettingsLoadIsAppliedWhen
     ASSERT_TRUE (fervor::test::pumpUntil ([&] { return top.appliedJobs.load() == 1 && ! top.isBusy(); }));
     EXPECT_EQ (top.settingsLoads.load(), 1) << "the settings load was not cut short";
     EXPECT_FLOAT_EQ (plain (top, Index::gainIndex), 6.5f);
-    EXPECT_EQ (top.extra, 11);
+    EXPECT_EQ (top.extra.load(), 11);
 }
 
 TEST_F (InternalPluginStateTest, TwoStatesBeforeTheMessageLoopRunsApplyOnlyTheNewest)
@@ -352,5 +352,5 @@ TEST_F (InternalPluginStateTest, InnerProcessorStateNestsInItsOwner)
     other.applyStateTree (outer);
     ASSERT_TRUE (fervor::test::pumpUntil ([&] { return other.appliedJobs.load() == 1 && ! other.isBusy(); }));
     EXPECT_FLOAT_EQ (plain (other, Index::gainIndex), 4.0f);
-    EXPECT_EQ (other.extra, 5);
+    EXPECT_EQ (other.extra.load(), 5);
 }

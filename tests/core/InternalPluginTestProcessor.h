@@ -86,7 +86,7 @@ public:
         return c;
     }
 
-    void saveExtraState (juce::ValueTree state) override { state.setProperty ("extra", extra, nullptr); }
+    void saveExtraState (juce::ValueTree state) override { state.setProperty ("extra", extra.load(), nullptr); }
 
     void loadExtraState (juce::ValueTree state) override
     {
@@ -116,7 +116,7 @@ public:
     juce::String name;
     float wetFactor = 1.0f;
     float injectLeft = 0.0f;
-    int extra = 0;
+    std::atomic<int> extra { 0 };   // written by the state thread
     std::atomic<int> prepareCount { 0 }, processCount { 0 }, appliedJobs { 0 }, settingsLoads { 0 };
     std::atomic<bool> holdApplyJobs { false }, holdSettingsJob { false };
     std::atomic<bool> jobHeld { false };
