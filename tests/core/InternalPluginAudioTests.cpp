@@ -182,6 +182,7 @@ TEST_F (InternalPluginAudioRoadTest, DefaultPresetIsRequestedOnTheFirstBlockOnly
     EXPECT_TRUE (p.stateGiven.load());
     ASSERT_TRUE (fervor::test::pumpUntil ([&] { return p.getCurrentPresetName() == "Default"; }));
     ASSERT_TRUE (fervor::test::pumpUntil ([&] { return p.appliedJobs.load() == 1; }));
+    ASSERT_TRUE (fervor::test::waitUntilIdle (p));   // the job goes on after the extra state
     EXPECT_EQ (p.extra.load(), 77);
     EXPECT_TRUE ((bool) p.metaTree.getProperty ("owned")) << "the default preset is marked owned";
 }
