@@ -23,6 +23,22 @@ float decibelsToGainOrSilence (double dB) noexcept
 
 constexpr int soloColourId = 10029;
 constexpr int muteColourId = 10028;
+
+/** Gives a value object a colour of the program's look and feel. The look and feel belongs to the
+    message thread (a host may build processors on another one, while the message thread replaces
+    the default look and feel), so elsewhere the colour is read there, later. */
+void setColourFromLookAndFeel (ParameterValueObject& value, int colourId)
+{
+    auto apply = [target = ParameterValueObject::Ptr (&value), colourId]
+    {
+        target->setColour ((int) juce::LookAndFeel::getDefaultLookAndFeel().findColour (colourId).getARGB());
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        apply();
+    else if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync (std::move (apply));
+}
 } // namespace
 
 //==============================================================================
@@ -80,7 +96,6 @@ AudioNode::AudioNode()
     : shared (getSharedData())
 {
     MySharedData::ensureStyleSheet();
-    auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
 
     workBuffer.clear();
 
@@ -99,12 +114,12 @@ AudioNode::AudioNode()
     soloParam->setDisplayName ("S");
     soloParam->setDefaultValue (0.0f, true);
     soloParam->setMidiMode (MidiParam::toggle);
-    soloParam->getValueObject()->setColour ((int) lookAndFeel.findColour (soloColourId).getARGB());
+    setColourFromLookAndFeel (*soloParam->getValueObject(), soloColourId);
 
     muteParam = std::make_unique<MidiParam> ("Mute", juce::NormalisableRange<float> (0.0f, 1.0f));
     muteParam->setDefaultValue (0.0f, true);
     muteParam->setMidiMode (MidiParam::toggle);
-    muteParam->getValueObject()->setColour ((int) lookAndFeel.findColour (muteColourId).getARGB());
+    setColourFromLookAndFeel (*muteParam->getValueObject(), muteColourId);
 }
 
 AudioNode::~AudioNode() = default;

@@ -12,6 +12,10 @@ const juce::NormalisableRange<float>& fallbackRange()
     return r;
 }
 
+/** The parameter the host is writing on this thread: its own change is not reported back to the
+    host as an edit (an alias sharing the value still reports it). */
+thread_local const MidiParam* parameterWrittenByHost = nullptr;
+
 juce::String identifierOrInvalid (const MidiParam& p)
 {
     const auto id = p.getIdentifier().toString();
@@ -119,6 +123,7 @@ void MidiParam::setValue (float newValue)
     if (newValue == getValue())
         return;
 
+    const juce::ScopedValueSetter<const MidiParam*> writer (parameterWrittenByHost, this);
     setNormalisedValue (newValue, false, 0.0);
 }
 
@@ -258,7 +263,7 @@ void MidiParam::parameterValueObjectChanged (ParameterValueObject& changed)
     if (&changed != valueObject.get())
         return;
 
-    if (hasHostIndex())
+    if (hasHostIndex() && parameterWrittenByHost != this)
         notifyHost();
 
     signalChange();

@@ -133,8 +133,8 @@ public:
     void setDefaultValue (float v, bool isNormalised);
     float getDefaultValue() const noexcept;
 
-    int getColour() const noexcept        { return colour; }
-    void setColour (int argb) noexcept     { colour = argb; }
+    int getColour() const noexcept        { return colour.load (std::memory_order_relaxed); }
+    void setColour (int argb) noexcept     { colour.store (argb, std::memory_order_relaxed); }
 
     //==============================================================================
     /** The icon shown while the value is 0 (and while it is not, when the on icon is empty). */
@@ -167,7 +167,7 @@ private:
     RangeBlock& getDefaultBlock() noexcept;
     const RangeBlock& getDefaultBlock() const noexcept;
 
-    int colour = -1;
+    std::atomic<int> colour { -1 };
     ParameterIcon offIcon, onIcon;
     juce::String units;
     int qIndex = 0;

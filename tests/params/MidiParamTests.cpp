@@ -56,22 +56,24 @@ TEST (MidiParam, AliasSharesIdentityAndValueAndBothTellTheHost)
     EXPECT_GE (recorder.count (Event::valueChange, renamed->getParameterIndex()), 1);
 }
 
-TEST (MidiParam, HostValueReachesTheValueObjectAndIsReportedBackOnce)
+TEST (MidiParam, HostValueReachesTheValueObjectAndOnlyItsAliasesReportIt)
 {
     HostProcessor host;
     auto* p = host.add (new MidiParam ("Drive", { 0.0f, 10.0f }));
+    auto* alias = host.add (new MidiParam ("Drive Alias", *p));
     HostRecorder recorder (host);
 
     p->setValue (0.3f);
     EXPECT_FLOAT_EQ (p->getPlainValue(), 3.0f);
     p->setValue (0.3f);   // the same value: nothing
 
+    // The alias is another host parameter that moved: the host hears of it once. The host's own
+    // write is not sent back to it as an edit (it would arrive late, e.g. after a state load).
     fervor::test::pumpUntil ([&] { return recorder.count (Event::valueChange) >= 1; }, 2000);
-
-    // Anything still pending would be delivered now.
     fervor::test::deliverParameterNotifications();
     ASSERT_TRUE (fervor::test::drainMessageQueue());
-    ASSERT_EQ (recorder.count (Event::valueChange), 1);
+    EXPECT_EQ (recorder.count (Event::valueChange, p->getParameterIndex()), 0);
+    ASSERT_EQ (recorder.count (Event::valueChange, alias->getParameterIndex()), 1);
     EXPECT_FLOAT_EQ (recorder.last (Event::valueChange)->value, 0.3f);
 }
 
