@@ -268,6 +268,7 @@ private:
     bool isMeta = false;
     std::atomic<float> modulationDepth { 0.5f };
     std::atomic<double> processSampleRate { 0.0 };
+    std::atomic<bool> modulationRampOutRequested { false };   // set by a state save, honoured by the audio thread
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> modulationOffset;
     bool modulationEnding = false;
     int saveMode = 0;

@@ -48,6 +48,9 @@ void MidiParam::applyModulation (float sourceValue)
 
 void MidiParam::advanceModulation (int numSamples) noexcept
 {
+    if (modulationRampOutRequested.exchange (false))
+        endModulation (true);
+
     if (! isModulated() && ! modulationOffset.isSmoothing())
         return;
 

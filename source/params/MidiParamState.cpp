@@ -71,7 +71,9 @@ void MidiParam::loadFromTree (juce::ValueTree parent)
 
 void MidiParam::saveState (juce::ValueTree parent)
 {
-    endModulation (true);   // store the base, not the modulated value
+    // The modulation ramps out, on the audio thread that moves it (see advanceModulation).
+    if (isModulated())
+        modulationRampOutRequested.store (true);
 
     auto* vo = valueObject.get();
 
@@ -94,8 +96,12 @@ void MidiParam::saveState (juce::ValueTree parent)
     child.setProperty (StateKeys::qIndex, vo->getBeatQuantisation(), nullptr);
     child.setProperty (StateKeys::pitchMask, vo->getPitchScaleMask(), nullptr);
 
+    // The base is stored, not the modulated value.
     const bool automationRuns = isAutomationRunning();
-    child.setProperty (StateKeys::value, (double) (automationRuns ? automatorBaseValue() : vo->getValue()), nullptr);
+    const auto modulatedBase = modulationBase.load();
+    const auto storedValue = automationRuns ? automatorBaseValue()
+                           : (modulatedBase != -1.0f ? plainFromNormalised (modulatedBase) : vo->getValue());
+    child.setProperty (StateKeys::value, (double) storedValue, nullptr);
 
     if (automationRuns)
     {
