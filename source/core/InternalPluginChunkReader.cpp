@@ -486,19 +486,28 @@ std::unique_ptr<juce::XmlElement> readXmlChunk (const void* data, size_t size)
     return parseXmlSafely (decoded);
 }
 
-juce::ValueTree readValueTreeFile (const juce::File& file, juce::String& error, juce::int64 maxBytes, const TreeLimits& limits)
+/** Whether a file exists and is no larger than allowed; sets the error when it is not. */
+static bool isReadableFileOfSize (const juce::File& file, juce::String& error, juce::int64 maxBytes)
 {
     if (! file.existsAsFile())
     {
         error = "no such file";
-        return {};
+        return false;
     }
 
     if (file.getSize() > maxBytes)
     {
         error = "file too large";
-        return {};
+        return false;
     }
+
+    return true;
+}
+
+juce::ValueTree readValueTreeFile (const juce::File& file, juce::String& error, juce::int64 maxBytes, const TreeLimits& limits)
+{
+    if (! isReadableFileOfSize (file, error, maxBytes))
+        return {};
 
     juce::MemoryBlock bytes;
 
@@ -513,17 +522,8 @@ juce::ValueTree readValueTreeFile (const juce::File& file, juce::String& error, 
 
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::String& error, juce::int64 maxBytes)
 {
-    if (! file.existsAsFile())
-    {
-        error = "no such file";
+    if (! isReadableFileOfSize (file, error, maxBytes))
         return {};
-    }
-
-    if (file.getSize() > maxBytes)
-    {
-        error = "file too large";
-        return {};
-    }
 
     auto xml = parseXmlSafely (file.loadFileAsString());
 

@@ -151,7 +151,7 @@ private:
     std::atomic<double> sustainLevel { 1.0 };
     double segmentTime = 0.0;
     double segmentStartLevel = 0.0;
-    double sampleRate = 44100.0;
+    std::atomic<double> sampleRate { 44100.0 };   // written by prepare, read by the message thread too
     bool active = false;
     std::atomic<bool> decayStage { true };
     std::atomic<float> outputLevel { 0.0f };

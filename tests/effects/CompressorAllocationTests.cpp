@@ -66,17 +66,7 @@ TEST (CompressorAllocations, ProcessAllocatesNothingAfterWarmUp)
                 rig.comp.processBlock (buffer, midi);
             };
 
-            for (int block = 0; block < 20; ++block)
-                runBlock (block);
-
-            {
-                fervor::test::ScopedAllocationCount allocations;
-
-                for (int block = 20; block < 200; ++block)
-                    runBlock (block);
-
-                EXPECT_EQ (allocations.count(), 0);
-            }
+            EXPECT_EQ (fervor::test::allocationsAfterWarmUp (runBlock), 0);
         }
     }
 }
