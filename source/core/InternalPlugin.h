@@ -252,6 +252,7 @@ private:
     std::atomic<juce::AudioPlayHead*> currentPlayHead { nullptr };
     std::atomic<bool> shuttingDown { false };
     juce::CriticalSection stateTreeLock;
+    juce::ValueTree parametersAppliedTree;   // the last state whose parameters were set on the caller's thread
     juce::MidiBuffer workingMidi, learnMidi, sliceMidi, slicedMidiOut;
     int preparedBlockSize = 0;
     std::atomic<bool> hasPresetName { false };

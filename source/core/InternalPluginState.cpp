@@ -149,6 +149,11 @@ void InternalPlugin::applyState (juce::ValueTree tree, bool withSession)
     {
         applyParameterValues (tree);
 
+        {
+            const juce::ScopedLock sl (stateTreeLock);
+            parametersAppliedTree = tree;
+        }
+
         if (! shuttingDown)
             stateThread->requestApply();
     }
@@ -217,7 +222,16 @@ void InternalPlugin::runApplyStateJob (juce::ValueTree heldTree)
     if (! heldTree.isValid() || heldTree.getNumChildren() == 0 || shouldStop())
         return;
 
-    applyParameterValues (heldTree);
+    // A state handed over by a host or a control already set its parameters before the job was
+    // asked for: setting them again here would undo whatever the host wrote in between.
+    bool alreadyApplied = false;
+    {
+        const juce::ScopedLock sl (stateTreeLock);
+        alreadyApplied = parametersAppliedTree == heldTree;
+    }
+
+    if (! alreadyApplied)
+        applyParameterValues (heldTree);
 
     if (shouldStop())
         return;

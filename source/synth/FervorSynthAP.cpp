@@ -318,7 +318,6 @@ void FervorSynthAP::loadExtraState (juce::ValueTree state)
     rebuildVoices();
 
     configureParameterRanges();
-    loadExtraParameterValues (state);
 
     keyboardState.allNotesOff (0);
 
