@@ -26,18 +26,13 @@ constexpr int muteColourId = 10028;
 
 /** Gives a value object a colour of the program's look and feel. The look and feel belongs to the
     message thread (a host may build processors on another one, while the message thread replaces
-    the default look and feel), so elsewhere the colour is read there, later. */
+    the default look and feel). */
 void setColourFromLookAndFeel (ParameterValueObject& value, int colourId)
 {
-    auto apply = [target = ParameterValueObject::Ptr (&value), colourId]
-    {
-        target->setColour ((int) juce::LookAndFeel::getDefaultLookAndFeel().findColour (colourId).getARGB());
-    };
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        apply();
-    else if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        juce::MessageManager::callAsync (std::move (apply));
+    value.changeOnMessageThread ([colourId] (ParameterValueObject& target)
+                                 {
+                                     target.setColour ((int) juce::LookAndFeel::getDefaultLookAndFeel().findColour (colourId).getARGB());
+                                 });
 }
 } // namespace
 

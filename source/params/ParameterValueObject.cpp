@@ -31,14 +31,22 @@ void ParameterValueObject::setIcons (ParameterIcon newOffIcon, ParameterIcon new
 void ParameterValueObject::setIconsOnMessageThread (std::function<ParameterIcon()> offSource,
                                                     std::function<ParameterIcon()> onSource)
 {
-    auto read = [] (const std::function<ParameterIcon()>& source)
-    {
-        return source != nullptr ? source() : ParameterIcon();
-    };
+    changeOnMessageThread ([off = std::move (offSource), on = std::move (onSource)] (ParameterValueObject& target)
+                           {
+                               auto read = [] (const std::function<ParameterIcon()>& source)
+                               {
+                                   return source != nullptr ? source() : ParameterIcon();
+                               };
 
+                               target.setIcons (read (off), read (on));
+                           });
+}
+
+void ParameterValueObject::changeOnMessageThread (std::function<void (ParameterValueObject&)> change)
+{
     if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
-        setIcons (read (offSource), read (onSource));
+        change (*this);
         return;
     }
 
@@ -46,10 +54,7 @@ void ParameterValueObject::setIconsOnMessageThread (std::function<ParameterIcon(
         return;
 
     // Only a deferred call holds a reference: the object is then owned by reference count.
-    juce::MessageManager::callAsync ([self = Ptr (this), read, off = std::move (offSource), on = std::move (onSource)]
-                                     {
-                                         self->setIcons (read (off), read (on));
-                                     });
+    juce::MessageManager::callAsync ([self = Ptr (this), change = std::move (change)] { change (*self); });
 }
 
 void ParameterValueObject::notifyListeners()

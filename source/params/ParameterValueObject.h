@@ -152,6 +152,11 @@ public:
     void setIconsOnMessageThread (std::function<ParameterIcon()> offSource,
                                   std::function<ParameterIcon()> onSource = {});
 
+    /** Runs a change that reads the program's look and feel (icons, colours): at once on the
+        message thread (or with the message manager locked), else from the message queue, which
+        keeps this object alive until then. Without a message manager nothing happens. */
+    void changeOnMessageThread (std::function<void (ParameterValueObject&)> change);
+
     //==============================================================================
     /** The shared change-gesture flag. setGesture returns true when it changed the flag (only one
         of several concurrent callers wins) and tells the listeners. */
