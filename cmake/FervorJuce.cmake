@@ -1,6 +1,8 @@
-# All JUCE modules are compiled once into one static, position-independent library with hidden
-# visibility. The project library, the plug-in targets and the tests link it; none of them links a
-# juce::juce_* module target directly, which would compile the modules a second time.
+# The JUCE modules are compiled once, into two static, position-independent libraries with hidden
+# visibility: juce_base (juce_core and juce_audio_basics, all that the DSP layer may use) and
+# juce_modules (every other module; it links juce_base). The project's layers, the plug-in targets
+# and the tests link these; none of them links a juce::juce_* module target directly, which would
+# compile the modules a second time.
 
 find_package(PkgConfig REQUIRED)
 # Debian's JUCE leaves these libraries' sources out: link the system ones, or a VST3 builds but
@@ -8,11 +10,47 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(FERVOR_SYSLIBS REQUIRED IMPORTED_TARGET
     flac vorbisenc vorbisfile vorbis ogg libcurl zlib libpng libjpeg)
 
+# The settings every JUCE translation unit is compiled with, in both libraries.
+add_library(juce_settings INTERFACE)
+target_compile_definitions(juce_settings INTERFACE
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_USE_FLAC=1
+    JUCE_USE_OGGVORBIS=1
+    JUCE_USE_MP3AUDIOFORMAT=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_MODAL_LOOPS_PERMITTED=1)
+target_link_libraries(juce_settings INTERFACE juce::juce_recommended_config_flags)
+
+# The base modules' sources go into juce_base alone: taken from the module targets, which then keep
+# only their include paths, definitions and libraries, so the modules that depend on them (and so
+# juce_modules) do not compile them again.
+set(FERVOR_JUCE_BASE_MODULES juce_core juce_audio_basics)
+set(juce_base_sources "")
+foreach(module IN LISTS FERVOR_JUCE_BASE_MODULES)
+    get_target_property(module_sources ${module} INTERFACE_SOURCES)
+    list(APPEND juce_base_sources ${module_sources})
+    set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "")
+endforeach()
+
+add_library(juce_base STATIC ${juce_base_sources})
+target_link_libraries(juce_base
+    PRIVATE
+        juce::juce_core
+        juce::juce_audio_basics
+    PUBLIC
+        juce_settings
+        PkgConfig::FERVOR_SYSLIBS)
+
 add_library(juce_modules STATIC)
 
 target_link_libraries(juce_modules
     PRIVATE
-        juce::juce_core
         juce::juce_events
         juce::juce_data_structures
         juce::juce_graphics
@@ -26,36 +64,20 @@ target_link_libraries(juce_modules
         juce::juce_audio_utils
         juce::juce_dsp
     PUBLIC
-        juce::juce_recommended_config_flags
-        PkgConfig::FERVOR_SYSLIBS)
+        juce_base)
 
-target_compile_definitions(juce_modules
-    PUBLIC
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=1
-        JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_REPORT_APP_USAGE=0
-        JUCE_PLUGINHOST_VST3=1
-        JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_USE_FLAC=1
-        JUCE_USE_OGGVORBIS=1
-        JUCE_USE_MP3AUDIOFORMAT=1
-        JUCE_STRICT_REFCOUNTEDPOINTER=1
-        JUCE_MODAL_LOOPS_PERMITTED=1
-    INTERFACE
-        $<TARGET_PROPERTY:juce_modules,COMPILE_DEFINITIONS>)
 
 # Consumers see JUCE's headers as system headers: g++ 12 reports many false -Wdangling-pointer
 # warnings from them, and warning flags belong to the project's own code only.
-target_include_directories(juce_modules SYSTEM
-    INTERFACE $<TARGET_PROPERTY:juce_modules,INCLUDE_DIRECTORIES>)
-
-set_target_properties(juce_modules PROPERTIES
-    POSITION_INDEPENDENT_CODE TRUE
-    VISIBILITY_INLINES_HIDDEN TRUE
-    C_VISIBILITY_PRESET hidden
-    CXX_VISIBILITY_PRESET hidden)
-
-# juce_curl_Network.cpp uses a deprecated curl constant.
-target_compile_options(juce_modules PRIVATE -w)
+# Consumers see the modules' definitions (JUCE_MODULE_AVAILABLE_... and the like).
+foreach(lib juce_base juce_modules)
+    target_compile_definitions(${lib} INTERFACE $<TARGET_PROPERTY:${lib},COMPILE_DEFINITIONS>)
+    target_include_directories(${lib} SYSTEM INTERFACE $<TARGET_PROPERTY:${lib},INCLUDE_DIRECTORIES>)
+    set_target_properties(${lib} PROPERTIES
+        POSITION_INDEPENDENT_CODE TRUE
+        VISIBILITY_INLINES_HIDDEN TRUE
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+    # juce_curl_Network.cpp uses a deprecated curl constant.
+    target_compile_options(${lib} PRIVATE -w)
+endforeach()

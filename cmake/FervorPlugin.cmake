@@ -1,6 +1,6 @@
 # The deliverables. AAX needs Avid's AAX SDK, which this platform does not have, so only the
-# Standalone program and the VST3 plug-in are built. The factory createPluginFilter lives in
-# fervor_lib.
+# Standalone program and the VST3 plug-in are built. The factory createPluginFilter lives in the
+# top layer (source/core/factory).
 
 juce_add_plugin(FervorSynth
     PRODUCT_NAME "QM Fervor Synth"

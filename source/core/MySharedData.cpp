@@ -1,8 +1,5 @@
 #include "core/MySharedData.h"
 #include "core/InternalPluginChunkReader.h"
-#include "gui_kit/StyleSheet.h"
-#include "online/AutoUpdater.h"
-#include "preset_library/LibraryManager.h"
 
 #include <thread>
 
@@ -30,20 +27,18 @@ SharedDataHolder& getHolder()
     return *holder;
 }
 
-/** Makes a new StyleSheet the default look and feel (always, or only when the default is not a
-    StyleSheet yet). On another thread the change is handed to the message thread. */
+/** Makes the program's look and feel the default (always, or only when the default is not the
+    program's yet), through the GUI kit's installer. On another thread the change is handed to the
+    message thread. */
 void installStyleSheet (bool always)
 {
-    auto install = [always]
-    {
-        if (always || dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()) == nullptr)
-            juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
-    };
+    if (! MySharedData::lookAndFeelInstaller)
+        return;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
-        install();
+        MySharedData::lookAndFeelInstaller (always);
     else
-        juce::MessageManager::callAsync (install);
+        juce::MessageManager::callAsync ([always] { MySharedData::lookAndFeelInstaller (always); });
 }
 
 struct HolderLock
@@ -125,7 +120,8 @@ MySharedData::MySharedData()
     moveOlderSettingsFile();
     createSettingsFile();
 
-    autoUpdater = std::make_unique<AutoUpdater>();
+    if (autoUpdaterMaker)
+        autoUpdater = autoUpdaterMaker();
 
     knownPluginList.addChangeListener (this);
     loadPluginList();
@@ -185,8 +181,8 @@ void MySharedData::ensureStyleSheet()
 
 AutoUpdater* MySharedData::getAutoUpdater()
 {
-    if (autoUpdater == nullptr)
-        autoUpdater = std::make_unique<AutoUpdater>();
+    if (autoUpdater == nullptr && autoUpdaterMaker)
+        autoUpdater = autoUpdaterMaker();
 
     return autoUpdater.get();
 }
@@ -196,8 +192,8 @@ LibraryManager* MySharedData::getLibraryManager()
     while (! dataLock.tryEnter())
         juce::Thread::sleep (100);
 
-    if (libraryManager == nullptr)
-        libraryManager = std::make_unique<LibraryManager>();
+    if (libraryManager == nullptr && libraryManagerMaker)
+        libraryManager = libraryManagerMaker();
 
     auto* library = libraryManager.get();
     dataLock.exit();

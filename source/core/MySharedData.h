@@ -7,6 +7,7 @@
 #include "core/CustomPlayHead.h"
 #include "core/MidiMonitorRing.h"
 #include "core/SharedConstants.h"
+#include "core/UpperLayerHook.h"
 
 #include <atomic>
 #include <functional>
@@ -39,6 +40,15 @@ public:
 
     /** Makes a StyleSheet the default look and feel unless it is one already. */
     static void ensureStyleSheet();
+
+    //==============================================================================
+    // What the layers above install (once, at start-up)
+    /** Makes the program's look and feel (a StyleSheet) the framework's default: always, or only
+        when the default is not one yet. Message thread. */
+    static inline UpperLayerHook<void (bool always)> lookAndFeelInstaller;
+    /** Make the updater and the content library for getAutoUpdater and getLibraryManager. */
+    static inline UpperLayerHook<std::shared_ptr<AutoUpdater>()> autoUpdaterMaker;
+    static inline UpperLayerHook<std::shared_ptr<LibraryManager>()> libraryManagerMaker;
 
     //==============================================================================
     // Objects made on demand
@@ -233,11 +243,11 @@ private:
 
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::unique_ptr<juce::PropertiesFile> settings;
-    std::unique_ptr<AutoUpdater> autoUpdater;
+    std::shared_ptr<AutoUpdater> autoUpdater;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
 
     juce::CriticalSection dataLock;
-    std::unique_ptr<LibraryManager> libraryManager;
+    std::shared_ptr<LibraryManager> libraryManager;
 
     void moveOlderSettingsFile();
     void createSettingsFile();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UpperLayerHook.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 /*  Constants and small helpers shared by every part of the program.
@@ -87,8 +89,13 @@ juce::String toPortablePath (const juce::String& path);
 void softClip (float* samples, int numSamples) noexcept;
 
 /** Shows a transient message window and returns at once. Callable from any thread: it takes the
-    message-manager lock while it creates the window (a background thread waits for it). */
+    message-manager lock while it creates the window (a background thread waits for it). Without
+    a window maker (no GUI kit linked in) the text goes to the debug log. */
 void showMessageWindow (const juce::String& text);
+
+/** Creates the self-deleting message window (installed by the GUI kit; called on the message
+    thread or under the message-manager lock). */
+inline UpperLayerHook<void (const juce::String& text)> messageWindowMaker;
 
 /** Opens an http(s) address in the system's web browser without going through a shell.
     Returns false (and does nothing) for an empty or non-web address. */

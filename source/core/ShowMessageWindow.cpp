@@ -1,11 +1,12 @@
 #include "core/SharedConstants.h"
-#include "gui_kit/DisplayWindow.h"
+
+#include <juce_events/juce_events.h>
 
 void showMessageWindow (const juce::String& text)
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || ! messageWindowMaker)
     {
-        DBG ("showMessageWindow without a message manager: " << text);
+        DBG ("showMessageWindow without a message window: " << text);
         return;
     }
 
@@ -17,5 +18,5 @@ void showMessageWindow (const juce::String& text)
         return;
 
     // The window owns itself: it fades out and deletes itself.
-    new DisplayWindow (text);
+    messageWindowMaker (text);
 }

@@ -1,5 +1,7 @@
 #include "effects/AutoFilterProcessor.h"
 
+#include "core/processor/EffectEditorRegistry.h"
+
 #include "core/MySharedData.h"
 #include "core/SharedConstants.h"
 
@@ -100,9 +102,7 @@ AutoFilterProcessor::~AutoFilterProcessor()
 
 juce::Component* AutoFilterProcessor::createEffectEditor()
 {
-    // The filter stage's editor lives with the effect editors; until it is there the stage
-    // offers none.
-    return nullptr;
+    return EffectEditorRegistry::make (*this);
 }
 
 void AutoFilterProcessor::reset()

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/InternalPlugin.h"
+#include "core/processor/InternalPlugin.h"
 #include "effects/FFTProcessor.h"
 #include "effects/dsp/Dsp.h"
-#include "synth/WaveGenProcessor.h"
+#include "synth/lfo/WaveGenProcessor.h"
 
 #include <memory>
 

@@ -4,6 +4,8 @@
 
 #include "effects/CompressorProcessor.h"
 
+#include "core/processor/EffectEditorRegistry.h"
+
 #include <cmath>
 
 namespace
@@ -203,9 +205,7 @@ bool CompressorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 
 juce::Component* CompressorProcessor::createEffectEditor()
 {
-    // The compressor's editor lives with the effect editors; until it is there the processor
-    // offers none and the frame shows its generic view.
-    return nullptr;
+    return EffectEditorRegistry::make (*this);
 }
 
 //==============================================================================

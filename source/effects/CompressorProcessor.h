@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/InternalPlugin.h"
-#include "core/SampleFifo.h"
+#include "core/processor/InternalPlugin.h"
+#include "core/dsp/SampleFifo.h"
 #include "params/ParameterNotifier.h"
 #include "effects/AutoFilterProcessor.h"
 

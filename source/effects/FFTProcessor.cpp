@@ -1,5 +1,7 @@
 #include "effects/FFTProcessor.h"
 
+#include "core/processor/EffectEditorRegistry.h"
+
 FFTProcessor::FFTProcessor()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
@@ -159,4 +161,9 @@ const float* FFTProcessor::getMelBands (int numBands)
 
     returnedBands.assign (bands.begin(), bands.begin() + numBands);
     return returnedBands.data();
+}
+
+juce::Component* FFTProcessor::createEffectEditor()
+{
+    return EffectEditorRegistry::make (*this);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/InternalPlugin.h"
-#include "core/SampleFifo.h"
+#include "core/processor/InternalPlugin.h"
+#include "core/dsp/SampleFifo.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,5 +1,7 @@
 #include "effects/MBandCompressorProcessor.h"
 
+#include "core/processor/EffectEditorRegistry.h"
+
 #include <iterator>
 
 namespace
@@ -67,9 +69,7 @@ CompressorProcessor& MBandCompressorProcessor::getBandCompressor (int band) noex
 
 juce::Component* MBandCompressorProcessor::createEffectEditor()
 {
-    // The multiband compressor's editor lives with the effect editors; until it is there the
-    // effect offers none.
-    return nullptr;
+    return EffectEditorRegistry::make (*this);
 }
 
 void MBandCompressorProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

@@ -1,5 +1,7 @@
 #include "effects/MultiBandEQProcessor.h"
 
+#include "core/processor/EffectEditorRegistry.h"
+
 #include "core/SharedConstants.h"
 
 #include <cmath>
@@ -61,8 +63,7 @@ MultiBandEQProcessor::~MultiBandEQProcessor()
 
 juce::Component* MultiBandEQProcessor::createEffectEditor()
 {
-    // The equaliser's editor lives with the effect editors; until it is there it offers none.
-    return nullptr;
+    return EffectEditorRegistry::make (*this);
 }
 
 void MultiBandEQProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/InternalPlugin.h"
+#include "core/processor/InternalPlugin.h"
 #include "effects/FFTProcessor.h"
 #include "effects/dsp/LinkwitzRiley.h"
 

@@ -4,10 +4,10 @@
 
 class InternalPlugin;
 
-/** A new built-in effect processor for an effect type id, with its parameters registered, or null
-    for an id that names no effect the factory makes (the LFO, the synth, the convolution member,
-    unused ids, and effects not part of this build). Message thread. */
+/** A new built-in effect processor for an effect type id (from the effect table), with its
+    parameters registered, or null for an id that names no built-in effect (the LFO, the synth,
+    the convolution member, unused ids). Message thread. */
 std::unique_ptr<InternalPlugin> createInternalEffect (int typeId);
 
-/** Whether createInternalEffect makes an effect for the id in this build. */
+/** Whether createInternalEffect makes an effect for the id. */
 bool isInternalEffectAvailable (int typeId);

@@ -1,6 +1,7 @@
 #include "fxrack/EffectsHost.h"
 
 #include "core/MySharedData.h"
+#include "core/processor/InternalPlugin.h"
 #include "core/SharedConstants.h"
 
 namespace
@@ -13,6 +14,26 @@ bool callingThreadShouldExit()
     return thread != nullptr && thread->threadShouldExit();
 }
 } // namespace
+
+void EffectsHost::installAsProcessorChain()
+{
+    EffectsChain::maker.install ([] (const juce::String& chainName, const juce::String& title) -> std::unique_ptr<EffectsChain>
+    {
+        auto chain = std::make_unique<EffectsHost>();
+        chain->setName (chainName);
+        chain->setDisplayName (title);
+
+        while (chain->getNumSlots() < 4)
+            chain->addSlot();
+
+        return chain;
+    });
+}
+
+EffectsHost* EffectsHost::of (const InternalPlugin& processor) noexcept
+{
+    return dynamic_cast<EffectsHost*> (processor.getEffectsChain());
+}
 
 EffectsHost::EffectsHost()
     : sharedData (getSharedData()),

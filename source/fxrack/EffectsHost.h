@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/processor/EffectsChain.h"
 #include "fxrack/PluginReferencer.h"
 #include "params/MidiParam.h"
 #include "params/ObjectWithParamArray.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <memory>
 
+class InternalPlugin;
 class MySharedData;
 
 /**
@@ -25,7 +27,7 @@ class MySharedData;
     The chain runs at the rate and block size of its own prepare (its owner's), and hands them to
     every slot, also to slots added later; nothing here reads a process-wide rate.
 */
-class EffectsHost : public juce::ChangeBroadcaster,
+class EffectsHost : public EffectsChain,
                     public juce::ChangeListener,
                     public ObjectWithParamArray
 {
@@ -40,6 +42,11 @@ public:
     EffectsHost();
     ~EffectsHost() override;
 
+    /** Installs the maker through which the processor base creates a top-level processor's chain. */
+    static void installAsProcessorChain();
+    /** The chain of a processor as the rack's type (null when it has none). */
+    static EffectsHost* of (const InternalPlugin& processor) noexcept;
+
     void setName (const juce::String& newName);
     juce::String getName() const                        { return name.toString(); }
     juce::Value& getNameValue() noexcept                { return name; }
@@ -53,17 +60,15 @@ public:
     /** Slot i, adding slots until it exists; null for a negative index, one beyond 12 slots, or
         when a slot cannot be added. */
     Slot::Ptr getSlot (int index);
-    /** The processor held by slot i, or null. */
-    juce::AudioProcessor* getEffectProcessor (int slotIndex) const;
-    /** Whether slot i links the given processor parameter to its effect. */
-    bool slotLinksParameter (int slotIndex, const MidiParam* param) const;
+    juce::AudioProcessor* getEffectProcessor (int slotIndex) const override;
+    bool slotLinksParameter (int slotIndex, const MidiParam* param) const override;
     /** Gives the first slot without an effect (or a new one) the description, switched off. */
     void insertEffect (std::unique_ptr<juce::PluginDescription> description);
 
     MidiParam* getParam (int index) const override;
     juce::String getParamName (int index) const override;
 
-    void setPlayHead (juce::AudioPlayHead* playHead);
+    void setPlayHead (juce::AudioPlayHead* playHead) override;
     /** Prepares every slot (and through it the effect it holds) at the rate and block size, and
         remembers them for slots added later. Never on the audio thread. */
     void prepare (double sampleRate, int blockSize);

@@ -1,8 +1,8 @@
 #include "fxrack/PluginEffect.h"
 
-#include "core/InternalPlugin.h"
+#include "core/processor/InternalPlugin.h"
 #include "core/MySharedData.h"
-#include "core/SwitchIcons.h"
+#include "core/processor/SwitchIcons.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "core/AudioNode.h"
+#include "core/processor/AudioNode.h"
 #include "params/MidiParam.h"
 #include "params/ObjectWithParamArray.h"
 

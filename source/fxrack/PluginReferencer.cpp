@@ -1,6 +1,6 @@
 #include "fxrack/PluginReferencer.h"
 
-#include "core/InternalPlugin.h"
+#include "core/processor/InternalPlugin.h"
 #include "core/MySharedData.h"
 #include "fxrack/EffectFactory.h"
 

@@ -12,10 +12,10 @@ void API_Adaptor::setAccountTree (const juce::ValueTree& accountTree)
 
 void API_Adaptor::requestUserInfo (const juce::String&)
 {
-    // Sent once the online services' request queue exists.
+    // Dropped unsent: the client has no request queue.
 }
 
 void API_Adaptor::requestPresetInfo (const juce::String&, const juce::String&, bool)
 {
-    // Sent once the online services' request queue exists.
+    // Dropped unsent: the client has no request queue.
 }

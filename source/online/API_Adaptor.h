@@ -6,9 +6,9 @@
 /** The web client: one per feature that talks to the maker's web service. Its change messages
     tell its owner that replies are ready.
 
-    This first version carries the process-wide account tree and the two requests that processors
-    make at construction; the request queue, worker thread, reply cache and downloads come with
-    the online services. Until then no request is sent (as with an empty web-service address).
+    It carries the process-wide account tree and takes the two requests that processors make at
+    construction. It has no request queue: requests are dropped unsent, as with an empty
+    web-service address, and no reply ever arrives.
 */
 class API_Adaptor : public juce::ChangeBroadcaster
 {

@@ -2,7 +2,7 @@
 
 #include "core/MySharedData.h"
 #include "params/MidiParam.h"
-#include "synth/StateReading.h"
+#include "synth/dsp/StateReading.h"
 
 #include <cmath>
 

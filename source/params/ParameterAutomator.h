@@ -1,7 +1,7 @@
 #pragma once
 
 #include "params/ParameterValueObject.h"
-#include "synth/WaveGenerator.h"
+#include "synth/dsp/WaveGenerator.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>

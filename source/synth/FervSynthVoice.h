@@ -4,7 +4,7 @@
 #include "params/ObjectWithParamArray.h"
 #include "synth/ADSR_Generator.h"
 #include "synth/ModulationList.h"
-#include "synth/WaveGenerator.h"
+#include "synth/dsp/WaveGenerator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>

@@ -4,9 +4,9 @@
 #include "synth/FervorSynthAP.h"
 
 #include "core/MySharedData.h"
+#include "core/processor/EffectEditorRegistry.h"
 #include "core/SharedConstants.h"
-#include "fxrack/EffectsHost.h"
-#include "synth/StateReading.h"
+#include "synth/dsp/StateReading.h"
 #include "synth/SynthParameterTable.h"
 
 namespace
@@ -36,11 +36,11 @@ FervorSynthAP::FervorSynthAP()
     synthesiser = std::make_unique<Fervor_Synthesiser> (*this, *instrument);
 
     effectsHost = std::make_unique<EffectsHost>();
-    effectsHost->setName ("FervorSynthFXHost");
-    effectsHost->setDisplayName ("Synth Effects");
+    getEffectsHost()->setName ("FervorSynthFXHost");
+    getEffectsHost()->setDisplayName ("Synth Effects");
 
-    while (effectsHost->getNumSlots() < 4)
-        effectsHost->addSlot();
+    while (getEffectsHost()->getNumSlots() < 4)
+        getEffectsHost()->addSlot();
 
     pushedValues.fill (std::numeric_limits<float>::quiet_NaN());
     makeParameters();
@@ -67,7 +67,7 @@ FervorSynthAP::FervorSynthAP()
     addModulation (velocitySource, voiceGainParam);
     setModulationAmount (velocitySource, 0, 0.5f);
 
-    effectsHost->addChangeListener (this);
+    getEffectsHost()->addChangeListener (this);
     filterLfo.addChangeListener (this);
 
     defaultPresetName = "funkdafunk";
@@ -77,7 +77,7 @@ FervorSynthAP::~FervorSynthAP()
 {
     shutDownThreads();
 
-    effectsHost->removeChangeListener (this);
+    getEffectsHost()->removeChangeListener (this);
     filterLfo.removeChangeListener (this);
 
     for (auto* p : getParameters())
@@ -119,7 +119,7 @@ void FervorSynthAP::makeParameters()
             {
                 const auto slot = (i - effectsFirstParam) / 4, macro = (i - effectsFirstParam) % 4;
                 p = addParam (new MidiParam ("synthFX" + juce::String (slot) + " " + juce::String (macro),
-                                             *effectsHost->getSlot (slot)->getOrCreateParam (macro)));
+                                             *getEffectsHost()->getSlot (slot)->getOrCreateParam (macro)));
                 break;
             }
 
@@ -237,7 +237,7 @@ void FervorSynthAP::relinkEffectParameters()
 {
     for (int j = 0; j < 4; ++j)
     {
-        auto slot = effectsHost->getSlot (j);
+        auto slot = getEffectsHost()->getSlot (j);
         if (slot == nullptr)
             continue;
 
@@ -274,7 +274,7 @@ void FervorSynthAP::saveExtraState (juce::ValueTree state)
     getParam (volumeParam)->saveState (master);
     getParam (panParam)->saveState (master);
 
-    effectsHost->saveState (state);
+    getEffectsHost()->saveState (state);
     state.setProperty ("poly", poly.load(), nullptr);
     filterLfo.copyStateUnderLock (state);
 
@@ -310,7 +310,7 @@ void FervorSynthAP::saveExtraState (juce::ValueTree state)
 void FervorSynthAP::loadExtraState (juce::ValueTree state)
 {
     filterLfo.applyStateTree (state);
-    effectsHost->loadState (state);
+    getEffectsHost()->loadState (state);
 
     poly = state_reading::readBool (state, "poly", true);
 
@@ -385,8 +385,10 @@ void FervorSynthAP::loadModulationList (juce::ValueTree list, int source)
 //==============================================================================
 juce::Component* FervorSynthAP::createEffectEditor()
 {
-    // The synth's own editor panel belongs to the editor subsystem; until it is there the frame
-    // shows an empty panel of the synth's design size.
+    if (auto* editor = EffectEditorRegistry::make (*this))
+        return editor;
+
+    // Without a registered panel the frame shows an empty one of the synth's design size.
     auto* component = new juce::Component ("Fervor Synth");
     component->setSize (500, 200);
     return component;

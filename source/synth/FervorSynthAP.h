@@ -1,14 +1,15 @@
 #pragma once
 
-#include "core/InternalPlugin.h"
-#include "core/SampleFifo.h"
+#include "core/processor/InternalPlugin.h"
+#include "core/dsp/SampleFifo.h"
 #include "effects/CompressorProcessor.h"
 #include "effects/FFTProcessor.h"
+#include "fxrack/EffectsHost.h"
 #include "synth/FervSynthVoice.h"
 #include "synth/SynthParameterTable.h"
 #include "synth/Fervor_MPEInstrument.h"
 #include "synth/Fervor_Synthesiser.h"
-#include "synth/WaveGenProcessor.h"
+#include "synth/lfo/WaveGenProcessor.h"
 
 #include <array>
 #include <atomic>
@@ -43,6 +44,9 @@ public:
         releaseSource = 4,
         numSources = 5
     };
+
+    /** The synth's own effects chain ("Synth Effects"). */
+    EffectsHost* getEffectsHost() const noexcept   { return static_cast<EffectsHost*> (effectsHost.get()); }
 
     enum ParamIndex
     {

@@ -6,7 +6,6 @@
 
 #include "core/MySharedData.h"
 #include "core/SharedConstants.h"
-#include "fxrack/EffectsHost.h"
 
 #include <cmath>
 
@@ -41,7 +40,7 @@ void FervorSynthAP::prepare (double r, int b)
 
     pushedValues.fill (std::numeric_limits<float>::quiet_NaN());
 
-    effectsHost->prepare (r, b);
+    getEffectsHost()->prepare (r, b);
     filterLfo.prepareToPlay (r, b);
     analyser.prepareToPlay (r, b);
     outputCompressor.prepareToPlay (r, b);
@@ -61,7 +60,7 @@ void FervorSynthAP::setPlayHead (juce::AudioPlayHead* newPlayHead)
     InternalPlugin::setPlayHead (newPlayHead);
 
     if (effectsHost != nullptr)
-        effectsHost->setPlayHead (newPlayHead);
+        getEffectsHost()->setPlayHead (newPlayHead);
 
     filterLfo.setPlayHead (newPlayHead);
     analyser.setPlayHead (newPlayHead);
@@ -100,7 +99,7 @@ void FervorSynthAP::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     filterLfo.renderBlock (n);
 
-    effectsHost->process (buffer, midi);
+    getEffectsHost()->process (buffer, midi);
 
     if (buffer.getRMSLevel (1, 0, n) + buffer.getRMSLevel (0, 0, n) < nearSilence)
         for (int i = 0; i < getNumParams(); ++i)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/AudioNode.h"
+#include "core/processor/AudioNode.h"
 #include "core/MySharedData.h"
 #include "params/MidiParam.h"
 

@@ -124,16 +124,17 @@ TEST (InternalPluginDescription, ParameterNamesCarryTheSlotEffectName)
 {
     InternalPluginTestProcessor p;
     p.setUpTopLevel();
-    ASSERT_NE (p.getEffectsHost(), nullptr);
-    EXPECT_EQ (p.getEffectsHost()->getName(), "FXHost");
-    EXPECT_EQ (p.getEffectsHost()->getDisplayName(), "Effects Host");
-    EXPECT_GE (p.getEffectsHost()->getNumSlots(), 4);
+    auto* chain = EffectsHost::of (p);
+    ASSERT_NE (chain, nullptr);
+    EXPECT_EQ (chain->getName(), "FXHost");
+    EXPECT_EQ (chain->getDisplayName(), "Effects Host");
+    EXPECT_GE (chain->getNumSlots(), 4);
 
     auto& gain = p.param (InternalPluginTestProcessor::gainIndex);
     gain.setDisplayName ("Filter Cutoff");
     EXPECT_EQ (p.getParameterName (InternalPluginTestProcessor::gainIndex), "Filter Cutoff");
 
-    auto slot = p.getEffectsHost()->getSlot (1);
+    auto slot = chain->getSlot (1);
     slot->setProcessor (std::make_unique<InternalPluginTestProcessor> (InternalPluginTestProcessor::stereoEffect(), "Reverb"));
     slot->addLinkedParameter (&gain);
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/InternalPlugin.h"
-#include "core/InternalPluginThreads.h"
+#include "core/processor/InternalPlugin.h"
+#include "core/processor/InternalPluginThreads.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -2,7 +2,7 @@
 // the nine filter types and their slots, the modulation input, the saved "filterType", mono
 // blocks and the "Res" listener.
 
-#include "FilterMeasurement.h"
+#include "support/dsp/FilterMeasurement.h"
 #include "support/TestHelpers.h"
 
 #include "core/MySharedData.h"

@@ -3,7 +3,7 @@
 // allocates nothing while it runs. Blocks go through the processor's full audio callback.
 
 #include "CompressorTestRig.h"
-#include "FilterMeasurement.h"
+#include "support/dsp/FilterMeasurement.h"
 
 #include "effects/FFTProcessor.h"
 #include "gui_kit/views/FFTGraphView.h"

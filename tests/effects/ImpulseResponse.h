@@ -4,7 +4,7 @@
 // read back by an FFT over every bin or by a DFT at single frequencies.
 
 #include "CompressorTestRig.h"
-#include "FilterMeasurement.h"
+#include "support/dsp/FilterMeasurement.h"
 
 #include <juce_dsp/juce_dsp.h>
 

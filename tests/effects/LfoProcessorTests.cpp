@@ -3,7 +3,7 @@
 // the amplitude ramp.
 
 #include "core/MySharedData.h"
-#include "synth/WaveGenProcessor.h"
+#include "synth/lfo/WaveGenProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FxrackTestSupport.h"
+#include "effects/EffectTable.h"
 #include "fxrack/EffectFactory.h"
 
 #include "effects/AutoFilterProcessor.h"
@@ -56,6 +57,11 @@ TEST (EffectFactory, EveryTableIdMakesItsEffectWithItsNameClassAndListedDescript
         EXPECT_EQ (effect->getName(), entry.name);
         EXPECT_TRUE (entry.hasClass (effect.get()));
 
+        // The engine's own table names the effect as the effect names itself.
+        const auto* tableEntry = EffectTable::find (entry.typeId);
+        ASSERT_NE (tableEntry, nullptr);
+        EXPECT_STREQ (tableEntry->name, entry.name);
+
         const auto description = effect->getPluginDescription();
         EXPECT_EQ (description.uniqueId, entry.typeId);
         EXPECT_EQ (description.category, "Native");
@@ -76,6 +82,9 @@ TEST (EffectFactory, EveryTableIdMakesItsEffectWithItsNameClassAndListedDescript
 
 TEST (EffectFactory, EveryOtherIdYieldsNothing)
 {
+    for (const auto* e = EffectTable::begin(); e != EffectTable::end(); ++e)
+        EXPECT_TRUE (inTable (e->typeId)) << "the engine's table has an effect this test does not know: " << e->typeId;
+
     std::vector<int> ids { std::numeric_limits<int>::min(), -1000, 1000, 4096, std::numeric_limits<int>::max() };
 
     for (int id = -8; id <= 256; ++id)

@@ -1,6 +1,6 @@
 #include "ControlsTestSupport.h"
 
-#include "core/AudioNode.h"
+#include "core/processor/AudioNode.h"
 #include "gui_kit/controls/QM_Slider.h"
 #include "gui_kit/views/AudioLevelIndicator.h"
 

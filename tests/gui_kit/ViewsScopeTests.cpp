@@ -1,6 +1,6 @@
 #include "ControlsTestSupport.h"
 
-#include "core/SampleFifo.h"
+#include "core/dsp/SampleFifo.h"
 #include "gui_kit/views/AmpOscScope.h"
 #include "gui_kit/views/CircleScope.h"
 #include "gui_kit/views/Goniometer.h"

@@ -6,8 +6,8 @@
 #include "GuiKitTestSupport.h"
 #include "ImageChecks.h"
 
-#include "core/AudioNode.h"
-#include "core/SampleFifo.h"
+#include "core/processor/AudioNode.h"
+#include "core/dsp/SampleFifo.h"
 #include "gui_kit/controls/BasicSelector.h"
 #include "gui_kit/controls/CustomMenuItem.h"
 #include "gui_kit/controls/IconLookup.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/InternalPlugin.h"
+#include "core/processor/InternalPlugin.h"
 #include "params/ParameterNotifier.h"
 #include "support/TestHelpers.h"
 

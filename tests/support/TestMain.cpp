@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+
+#include "core/factory/UpperLayers.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
@@ -30,6 +33,7 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
+    installUpperLayers();   // as every deliverable does before its first processor
     const int result = RUN_ALL_TESTS();
     juce::DeletedAtShutdown::deleteAll();
     return result;

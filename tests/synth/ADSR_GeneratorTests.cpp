@@ -1,5 +1,5 @@
 #include "synth/ADSR_Generator.h"
-#include "SpectrumTools.h"
+#include "support/dsp/SpectrumTools.h"
 
 #include "core/MySharedData.h"
 #include "params/MidiParam.h"

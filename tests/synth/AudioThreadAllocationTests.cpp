@@ -2,7 +2,7 @@
 // allocate (counted on the calling thread).
 
 #include "synth/ADSR_Generator.h"
-#include "synth/WaveGenerator.h"
+#include "synth/dsp/WaveGenerator.h"
 
 #include "core/MySharedData.h"
 #include "params/MidiParam.h"

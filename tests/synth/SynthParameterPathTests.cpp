@@ -10,7 +10,7 @@
 #include "fxrack/PluginEffect.h"
 #include "fxrack/PluginReferencer.h"
 #include "params/ParameterAutomator.h"
-#include "SpectrumTools.h"
+#include "support/dsp/SpectrumTools.h"
 #include "../support/AllocationCounter.h"
 #include "../support/TestHelpers.h"
 

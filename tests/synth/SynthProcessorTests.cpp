@@ -6,7 +6,7 @@
 
 #include "core/MySharedData.h"
 #include "fxrack/EffectsHost.h"
-#include "SpectrumTools.h"
+#include "support/dsp/SpectrumTools.h"
 #include "SynthRender.h"
 #include "../support/ProcessorWaits.h"
 

@@ -3,7 +3,7 @@
 // the restart, for one oscillator and for the synth's output against the same chord without a steal.
 
 #include "synth/FervorSynthAP.h"
-#include "synth/WaveGenerator.h"
+#include "synth/dsp/WaveGenerator.h"
 
 #include "SynthRender.h"
 

@@ -1,6 +1,6 @@
 #include "gui_kit/views/AmpOscScope.h"
 
-#include "core/SampleFifo.h"
+#include "core/dsp/SampleFifo.h"
 #include "gui_kit/PanelDrawing.h"
 #include "gui_kit/StyleSheet.h"
 

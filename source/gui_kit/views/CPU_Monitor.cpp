@@ -1,6 +1,6 @@
 #include "gui_kit/views/CPU_Monitor.h"
 
-#include "core/InternalPlugin.h"
+#include "core/processor/InternalPlugin.h"
 #include "gui_kit/PanelDrawing.h"
 #include "gui_kit/StyleSheet.h"
 #include "gui_kit/views/MeterMath.h"

@@ -1,7 +1,7 @@
 #include "gui_kit/views/Goniometer.h"
 
 #include "core/MySharedData.h"
-#include "core/SampleFifo.h"
+#include "core/dsp/SampleFifo.h"
 #include "gui_kit/PanelDrawing.h"
 #include "gui_kit/StyleSheet.h"
 #include "gui_kit/views/MeterMath.h"

@@ -1,0 +1,29 @@
+# The project's layers, bottom first. A layer is one static library made of the listed folders of
+# source/ (each folder's own files, not its sub-folders); it links the layer before it and so
+# every layer below. A file may include headers of its own folder and of folders listed before
+# it, never of a folder listed after it: the include graph between folders cannot form a circle.
+# The build check cmake/CheckLayers.cmake reads this list; so does cmake/FervorLayers.cmake.
+set(FERVOR_LAYERS
+    # DSP: filter designs, the band-limited oscillator and its step tables, the sample FIFO
+    "fervor_dsp:core/dsp,synth/dsp,effects/dsp"
+    # shared data object, constants, transport, MIDI monitor, checked state reader
+    "fervor_shared:core"
+    # web client (requests, replies, downloads); its windows sit above the GUI kit
+    "fervor_online:online"
+    # parameters, MIDI learn, automators
+    "fervor_params:params"
+    # processor base, audio node, the effects-chain and editor seams
+    "fervor_processor:core/processor"
+    # the engine: the LFO processor, built-in effects, effects rack, synth
+    "fervor_engine:synth/lfo,effects,fxrack,synth"
+    "fervor_preset_library:preset_library"
+    # look and feel, panels, controls, views
+    "fervor_gui_kit:gui_kit,gui_kit/controls,gui_kit/views"
+    "fervor_online_windows:online/windows"
+    # editor frame, synth editor, effect editors, preset browser
+    "fervor_editors:editor,effect_editors,preset_browser"
+    # the deliverables' own code: processor factory, start-up wiring, standalone program
+    "fervor_app:core/factory,standalone")
+
+# The only JUCE modules that files of the DSP layer may include.
+set(FERVOR_DSP_JUCE_MODULES juce_core juce_audio_basics)

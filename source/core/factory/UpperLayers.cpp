@@ -1,0 +1,28 @@
+#include "core/factory/UpperLayers.h"
+
+#include "core/MySharedData.h"
+#include "editor/EditorInstall.h"
+#include "effect_editors/EffectEditors.h"
+#include "fxrack/EffectsHost.h"
+#include "gui_kit/GuiKitInstall.h"
+#include "online/AutoUpdater.h"
+#include "preset_library/LibraryManager.h"
+
+#include <mutex>
+
+void installUpperLayers()
+{
+    static std::once_flag once;
+
+    std::call_once (once, []
+    {
+        EffectsHost::installAsProcessorChain();
+
+        MySharedData::autoUpdaterMaker.install ([] { return std::make_shared<AutoUpdater>(); });
+        MySharedData::libraryManagerMaker.install ([] { return std::make_shared<LibraryManager>(); });
+
+        installGuiKit();
+        installEditorFrame();
+        installEffectEditors();
+    });
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <typeindex>
+
+class InternalPlugin;
+
+/**
+    The editor components of the processors live above the engine. The editor layers register one
+    maker per processor class once at start-up; a processor's createEffectEditor asks here for a
+    new component built on itself. Processors whose class has no maker offer no component.
+*/
+class EffectEditorRegistry
+{
+public:
+    using Maker = std::function<juce::Component* (InternalPlugin&)>;
+
+    /** Registers the maker of the editor of one processor class (replacing an earlier one). */
+    template <typename Processor, typename EditorMaker>
+    static void add (EditorMaker makeEditor)
+    {
+        add (typeid (Processor), [makeEditor] (InternalPlugin& p) -> juce::Component*
+        {
+            return makeEditor (static_cast<Processor&> (p));
+        });
+    }
+
+    static void add (std::type_index processorClass, Maker maker);
+
+    /** A new component for the processor (owned by the caller), or null when its class has no
+        registered maker. Message thread. */
+    static juce::Component* make (InternalPlugin& processor);
+};

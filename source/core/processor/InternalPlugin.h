@@ -1,0 +1,293 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/processor/AudioNode.h"
+#include "core/processor/EffectsChain.h"
+#include "online/API_Adaptor.h"
+#include "params/MidiParam.h"
+#include "params/ParameterNotifier.h"
+#include "params/ObjectWithParamArray.h"
+
+#include <atomic>
+#include <memory>
+
+class MySharedData;
+struct ApiResponse;
+
+/** The audio processor every processor of the system derives from: the synth, every built-in effect
+    and the LFO processor. On top of the framework processor it adds the base parameters "Enabled",
+    "Mix" and "Live", the audio road with its dry/wet output stage, the state chunk applied on a
+    background thread, dirty tracking, the per-processor settings file with "Live" mode, and the
+    preset information the preset library works on. */
+class InternalPlugin : public juce::AudioPluginInstance,
+                       public juce::Value::Listener,
+                       public juce::ChangeBroadcaster,
+                       public ObjectWithParamArray,
+                       public juce::ChangeListener,
+                       public juce::ValueTree::Listener,
+                       public juce::AudioProcessorParameter::Listener
+{
+public:
+    class PlugLoadSave;
+    class PresetSearcher;
+
+    /** The framework's bus description, reachable for subclasses' helper functions. */
+    using BusesProperties = juce::AudioProcessor::BusesProperties;
+
+    explicit InternalPlugin (const BusesProperties& buses);
+    ~InternalPlugin() override;
+
+    //==============================================================================
+    // Top-level set-up and host registration
+
+    /** Makes this the top-level processor: gives it an effects chain "FXHost" ("Effects Host")
+        with at least four slots when it has none, then starts the settings load. */
+    void setUpTopLevel();
+    /** Registers every parameter-array entry not yet known to the host, in array order. */
+    void registerParameters();
+    /** Stops the state and preset-index threads for good (waiting for a running job to end).
+        Subclasses call it first in their destructors, since a running job calls into them. */
+    void shutDownThreads();
+    bool isTopLevel() const noexcept { return topLevel; }
+    EffectsChain* getEffectsChain() const noexcept { return effectsHost.get(); }
+
+    //==============================================================================
+    // Framework overrides
+    const juce::String getName() const override { return "Plugin"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioPluginInstance::processBlock;
+    using juce::AudioPluginInstance::processBlockBypassed;
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+    double getTailLengthSeconds() const override { return 1.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    /** The frame that the editor layer installed (editorFrameMaker) around createEffectEditor's
+        component; no editor while none is installed. */
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    const juce::String getInputChannelName (int channelIndex) const override { return juce::String (channelIndex + 1); }
+    const juce::String getOutputChannelName (int channelIndex) const override { return juce::String (channelIndex + 1); }
+    bool isInputChannelStereoPair (int) const override { return true; }
+    bool isOutputChannelStereoPair (int) const override { return true; }
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    const juce::String getParameterName (int parameterIndex) override;
+    void fillInPluginDescription (juce::PluginDescription& description) const override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // Audio road
+
+    /** The per-block MIDI and parameter work: activity level, program-change preset steps, the
+        MIDI monitor ring, MIDI learn, automators and modulation ramps. */
+    void processMidiAndAutomation (int numSamples, juce::MidiBuffer& midi);
+    /** The dry/wet mix by "Mix" ("Enabled" off mixes 0) and the audio node's gain stage. */
+    void applyOutputStage (juce::AudioBuffer<float>& buffer);
+    float getCpuLoad() const noexcept { return cpuLoad.load (std::memory_order_relaxed); }
+    /** The largest block this processor was prepared for; longer host blocks run in slices. */
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+    juce::AudioPlayHead* getCurrentPlayHead() const noexcept { return currentPlayHead.load(); }
+
+    //==============================================================================
+    // The processor's own virtual interface
+    virtual bool isLoading() const;
+    virtual bool isSaving() const { return false; }
+    virtual void prepare (double sampleRate, int blockSize) = 0;
+    /** Brings the DSP up to date from the current parameter values (plain atomics). Called on the
+        audio thread at the start of every block, and of every slice of a block longer than the
+        prepared size, before process; editors' listeners and change messages play no part in it. */
+    virtual void updateParameters() {}
+    virtual void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
+    virtual void setPresetOwned (bool owned);
+    virtual void setAssetOwned (bool owned);
+    virtual void uploadCustomAssets (bool isContentEditor) {}
+    /** The processor's own control component, owned by the caller (usually the one registered
+        for its class in EffectEditorRegistry). */
+    virtual juce::Component* createEffectEditor() = 0;
+    virtual juce::Component* createDebugComponent();
+    virtual void openContentFile (const juce::String& path) {}
+    virtual void settingsLoaded (juce::ValueTree settings) {}
+    virtual void storeReplyReceived (const ApiResponse& reply) {}
+    virtual void fileReplyReceived (const ApiResponse& reply) {}
+    virtual void loadSettings();
+    virtual void saveSettings();
+    virtual void loadExtraState (juce::ValueTree state) {}
+    /** Parameter values a subclass keeps in its extra state; set with the other parameters on the
+        thread that hands over a state, before the rest of the extra state follows. */
+    virtual void loadExtraParameterValues (const juce::ValueTree& state) {}
+    virtual void saveExtraState (juce::ValueTree state) {}
+    virtual void loadSession (juce::ValueTree session) {}
+    virtual void saveSession (juce::ValueTree session) {}
+
+    //==============================================================================
+    // State chunk, state thread and dirty tracking
+
+    /** Builds the processor's state tree; with session it also holds the parameters that save
+        only with the session. */
+    juce::ValueTree getState (bool withSession);
+    /** Reads a state chunk (binary value tree, or the older XML-in-binary form). A chunk that is
+        neither is refused with a logged reason and the processor keeps its state. Returns whether
+        the chunk was accepted. */
+    bool setStateFromData (const void* data, int size, bool withSession);
+    /** Installs a state tree; the state thread applies it (the newest state always wins). */
+    void applyState (juce::ValueTree tree, bool withSession);
+    void applyXmlState (const juce::XmlElement& xml, bool withSession);
+    /** Sets every saved parameter (and the audio node's) from a state tree, on the calling thread. */
+    void applyParameterValues (const juce::ValueTree& tree);
+    /** On an inner processor: adds its state (without session) as the first child of the parent. */
+    void copyStateUnderLock (juce::ValueTree parent);
+    /** On an inner processor: applies its part of an outer processor's state. */
+    void applyStateTree (juce::ValueTree parent);
+    bool isBusy() const { return isLoading() || isSaving(); }
+    bool isDirty() const;
+    void setDirty (bool dirty);
+    juce::Identifier getStateType() const;
+    juce::CriticalSection& getStateLock() noexcept { return stateLock; }
+    /** The last state tree given to the processor (read under the lock that guards the handle). */
+    juce::ValueTree getStateTree() const;
+
+    //==============================================================================
+    // Settings file and Live mode
+
+    void startSettingsLoad();
+    void setLiveState (bool on);
+    /** The file of this processor's settings in the MIDI-maps folder. */
+    juce::File getSettingsFile() const;
+    static juce::File getSettingsFileFor (const juce::String& processorName);
+
+    //==============================================================================
+    // Editors and windows live above the engine; the editor layer installs these at start-up.
+
+    /** The frame (AP_Editor) around a processor's own component. Message thread. */
+    static inline UpperLayerHook<juce::AudioProcessorEditor* (InternalPlugin&)> editorFrameMaker;
+    /** Closes the settings panels that belong to a processor. Message thread. */
+    static inline UpperLayerHook<void (InternalPlugin*)> settingsWindowCloser;
+
+    //==============================================================================
+    // Preset information (the preset library works on these)
+
+    juce::String getCurrentPresetName() const;
+    juce::ValueTree getAssetTree();
+    juce::ValueTree getPresetEntry (const juce::String& name);
+    juce::ValueTree getPresetAssetTree (const juce::String& name);
+    void resetPresetInfo();
+    void setPresetInfo (juce::ValueTree info);
+    void applyAssetInfo (juce::ValueTree asset);
+    void requestPresetRefresh (bool force);
+    bool loadPresetByName (const juce::String& name);
+    void loadNextPreset();
+    void loadPreviousPreset();
+    /** The folder of this processor's preset files. */
+    juce::File getPresetFolder() const;
+    /** The processor's reaction to a change message of its own web client. */
+    void handleWebReply();
+
+    //==============================================================================
+    // Listener callbacks
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void valueChanged (juce::Value&) override {}
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { sendChangeMessage(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override {}
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
+    void valueTreeParentChanged (juce::ValueTree&) override { sendChangeMessage(); }
+    void valueTreeRedirected (juce::ValueTree&) override { sendChangeMessage(); }
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    //==============================================================================
+    AudioNode audioNode;
+    std::shared_ptr<MySharedData> shared;
+    float midiInLevel = 0.0f, midiOutLevel = 0.0f;
+    juce::String loadingPresetName;
+    juce::ChangeBroadcaster loadRequest;
+    std::unique_ptr<PresetSearcher> presetSearcher;
+    std::atomic<float> cpuLoad { 0.0f };
+    bool topLevel = false;
+    juce::Array<int> gestureParams;
+    bool armToRec = false;
+    int lastProgram = -1;
+    std::unique_ptr<PlugLoadSave> stateThread;
+    juce::CriticalSection stateLock;
+    juce::ValueTree packsTree { "packs" };
+    juce::ValueTree presetsTree { "presets" };
+    juce::ValueTree metaTree { "meta" };
+    juce::ValueTree stateTree { "state" };
+    juce::ValueTree settingsTree { "settings" };
+    juce::StringArray indexPresetNames, presetNames;
+    juce::StringArray favourites;
+    juce::String defaultPresetName { "Default" };
+    bool loadDefaultPreset = true;
+    std::atomic<bool> stateGiven { false };
+    std::atomic<int> presetRefreshRequests { 0 };
+    int typeId = -1;
+    API_Adaptor webClient;
+    std::unique_ptr<EffectsChain> effectsHost;
+    MidiParam enabledParam;
+    MidiParam mixParam;
+    juce::AudioBuffer<float> dryBuffer { 0, 0 };
+    float mixRamp = 0.0f;
+    MidiParam liveParam;
+
+    static constexpr juce::uint32 enabledColour = 0xffffd700; // gold
+    static constexpr juce::uint32 liveColour = 0xffadd8e6;    // light blue
+
+
+private:
+    friend class PlugLoadSave;
+    class PresetStepPoster;
+    enum class PresetStep { loadDefault, next, previous };
+
+    void configureBaseParameters();
+    void closeSettingsWindows();
+    void postPresetStep (PresetStep step);
+    void runApplyStateJob (juce::ValueTree heldTree);
+    void rememberAppliedValues();
+    bool isEchoOfAppliedState (int parameterIndex, float newValue);
+    void writeMonitorEvent (const juce::MidiMessage& message);
+    void zeroBrokenChannels (juce::AudioBuffer<float>& buffer) noexcept;
+    void processSlice (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void refreshPresetNameFlag();
+    static float activityValue (const juce::MidiMessage& message, float previous) noexcept;
+    static float followLevel (float level, bool hadEvents, float value) noexcept;
+
+    std::unique_ptr<PresetStepPoster> presetStepPoster;
+    std::atomic<juce::AudioPlayHead*> currentPlayHead { nullptr };
+    std::atomic<bool> shuttingDown { false };
+    juce::CriticalSection stateTreeLock;
+    juce::ValueTree parametersAppliedTree;   // the last state whose parameters were set on the caller's thread
+    juce::MidiBuffer workingMidi, learnMidi, sliceMidi, slicedMidiOut;
+    int preparedBlockSize = 0;
+    std::atomic<bool> hasPresetName { false };
+    std::atomic<bool> dirtyFlag { true };
+
+    /** Writes a dirty flag set off the message thread into the trees, on the message thread. */
+    struct DirtySync : public ParameterNotifier::Client
+    {
+        explicit DirtySync (InternalPlugin& p) : processor (p) { notifier->add (*this); }
+        ~DirtySync() override { notifier->remove (*this); }
+        void deliverPendingNotifications (juce::uint32) override { processor.writeDirtyFlagToTrees(); }
+
+        InternalPlugin& processor;
+        juce::SharedResourcePointer<ParameterNotifier> notifier;
+    };
+
+    void writeDirtyFlagToTrees();
+    std::unique_ptr<DirtySync> dirtySync { std::make_unique<DirtySync> (*this) };   // the meta tree names a preset (read by the audio thread)
+    juce::CriticalSection appliedValuesLock;
+    juce::Array<float> appliedValues;
+
+    static std::atomic_flag accountRefreshDone;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (InternalPlugin)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InternalPlugin)
+};

@@ -1,0 +1,240 @@
+// The preset information a processor carries (meta tree, preset index entries, asset) and the
+// preset operations the audio road and the preset library call: load by name, step forwards and
+// backwards through the sorted preset names. The preset library builds its browser on these.
+
+#include "core/processor/InternalPlugin.h"
+
+#include "core/InternalPluginChunkReader.h"
+#include "core/processor/InternalPluginThreads.h"
+#include "core/SharedConstants.h"
+
+namespace
+{
+const juce::Identifier assetId ("asset");
+constexpr juce::int64 maxPresetFileBytes = 32 * 1024 * 1024;
+}
+
+juce::String InternalPlugin::getCurrentPresetName() const
+{
+    for (auto* key : { "name", "preset_name", "presetName" })
+        if (metaTree.hasProperty (key))
+            return metaTree.getProperty (key).toString();
+
+    return {};
+}
+
+void InternalPlugin::refreshPresetNameFlag()
+{
+    hasPresetName.store (getCurrentPresetName().isNotEmpty());
+}
+
+void InternalPlugin::setPresetOwned (bool owned)
+{
+    if (! metaTree.hasProperty ("owned") || (bool) metaTree.getProperty ("owned") != owned)
+        metaTree.setProperty ("owned", owned, nullptr);
+}
+
+void InternalPlugin::setAssetOwned (bool owned)
+{
+    auto asset = getAssetTree();
+
+    if (! asset.hasProperty ("owned") || (bool) asset.getProperty ("owned") != owned)
+        asset.setProperty ("owned", owned, nullptr);
+}
+
+juce::ValueTree InternalPlugin::getAssetTree()
+{
+    return metaTree.getOrCreateChildWithName (assetId, nullptr);
+}
+
+juce::ValueTree InternalPlugin::getPresetEntry (const juce::String& requestedName)
+{
+    auto name = requestedName;
+    const auto current = getCurrentPresetName();
+
+    if (name != current && name.equalsIgnoreCase (current))
+        name = current;
+
+    for (auto child : presetsTree)
+        if (child.getProperty ("name").toString() == name)
+            return child;
+
+    juce::ValueTree entry ("Preset");
+    entry.setProperty ("name", name, nullptr);
+    presetsTree.appendChild (entry, nullptr);
+    return entry;
+}
+
+juce::ValueTree InternalPlugin::getPresetAssetTree (const juce::String& name)
+{
+    return getPresetEntry (name).getOrCreateChildWithName (assetId, nullptr);
+}
+
+void InternalPlugin::resetPresetInfo()
+{
+    metaTree = juce::ValueTree ("meta");
+    dirtyFlag.store (true);   // a meta tree without the flag counts as dirty
+    refreshPresetNameFlag();
+
+    const juce::ScopedLock sl (stateTreeLock);
+    stateTree = juce::ValueTree ("state");
+}
+
+void InternalPlugin::setPresetInfo (juce::ValueTree info)
+{
+    if (! info.isValid())
+        return;
+
+    // Merged whether or not a job holds the lock: the information must not be lost.
+    const juce::ScopedTryLock tryLock (stateLock);
+
+    for (int i = 0; i < info.getNumProperties(); ++i)
+    {
+        const auto key = info.getPropertyName (i);
+
+        if (key.toString() == "state" || key.toString() == "dirty")
+            continue;
+
+        metaTree.setProperty (key, info.getProperty (key), nullptr);
+    }
+
+    const auto asset = info.getChildWithName (assetId);
+
+    if (asset.isValid())
+    {
+        auto existing = metaTree.getChildWithName (assetId);
+
+        if (existing.isValid())
+            metaTree.removeChild (existing, nullptr);
+
+        metaTree.appendChild (asset.createCopy(), nullptr);
+    }
+
+    refreshPresetNameFlag();
+}
+
+void InternalPlugin::applyAssetInfo (juce::ValueTree asset)
+{
+    if (! asset.isValid())
+        return;
+
+    auto target = getAssetTree();
+
+    for (int i = 0; i < asset.getNumProperties(); ++i)
+    {
+        const auto key = asset.getPropertyName (i);
+        target.setProperty (key, asset.getProperty (key), nullptr);
+    }
+}
+
+void InternalPlugin::requestPresetRefresh (bool force)
+{
+    ++presetRefreshRequests;
+    webClient.requestPresetInfo (getName(), getCurrentPresetName(), force);
+}
+
+//==============================================================================
+juce::File InternalPlugin::getPresetFolder() const
+{
+    return presetsFolder.getChildFile (juce::File::createLegalFileName (getName()));
+}
+
+bool InternalPlugin::loadPresetByName (const juce::String& name)
+{
+    if (name.isEmpty())
+        return false;
+
+    const auto wanted = juce::File::createLegalFileName (name) + ".fx";
+    juce::File found;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (getPresetFolder(), true, "*.fx", juce::File::findFiles))
+    {
+        if (entry.getFile().getFileName() == wanted)
+        {
+            found = entry.getFile();
+            break;
+        }
+    }
+
+    if (! found.existsAsFile() || found.getSize() > maxPresetFileBytes)
+    {
+        juce::Logger::writeToLog (getName() + ": preset not found: " + name);
+        return false;
+    }
+
+    const auto xml = StateChunkReader::parseXmlSafely (found.loadFileAsString());
+
+    if (xml == nullptr || ! xml->hasTagName ("Preset"))
+    {
+        juce::Logger::writeToLog (getName() + ": preset file cannot be read: " + found.getFullPathName());
+        return false;
+    }
+
+    const auto preset = juce::ValueTree::fromXml (*xml);
+    juce::MemoryBlock state;
+    state.loadFromHexString (preset.getProperty ("state").toString());
+
+    if (! setStateFromData (state.getData(), (int) state.getSize(), false))
+        return false;
+
+    setPresetInfo (preset);
+    return true;
+}
+
+void InternalPlugin::loadNextPreset()
+{
+    if (presetNames.isEmpty())
+        return;
+
+    const auto index = presetNames.indexOf (getCurrentPresetName());
+    loadPresetByName (presetNames[(index + 1) % presetNames.size()]);
+}
+
+void InternalPlugin::loadPreviousPreset()
+{
+    if (presetNames.isEmpty())
+        return;
+
+    const auto index = presetNames.indexOf (getCurrentPresetName());
+    const auto size = presetNames.size();
+    loadPresetByName (presetNames[index < 0 ? size - 1 : (index - 1 + size) % size]);
+}
+
+//==============================================================================
+InternalPlugin::PresetSearcher::PresetSearcher (InternalPlugin& owner)
+    : juce::Thread ("Preset Searching"), processor (owner)
+{
+}
+
+InternalPlugin::PresetSearcher::~PresetSearcher()
+{
+    signalThreadShouldExit();
+
+    if (! waitForThreadToExit (3000))
+        waitForThreadToExit (-1);
+}
+
+void InternalPlugin::PresetSearcher::run()
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (processor.getPresetFolder(), true, "*.fx", juce::File::findFiles))
+    {
+        if (threadShouldExit())
+            return;
+
+        names.addIfNotAlreadyThere (entry.getFile().getFileNameWithoutExtension());
+    }
+
+    names.sort (true);
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (&processor), names]
+    {
+        if (auto* p = weak.get())
+        {
+            p->indexPresetNames = names;
+            p->presetNames = names;
+            p->sendChangeMessage();
+        }
+    });
+}

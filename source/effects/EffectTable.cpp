@@ -1,0 +1,33 @@
+#include "effects/EffectTable.h"
+
+#include "effects/AutoFilterProcessor.h"
+#include "effects/CompressorProcessor.h"
+#include "effects/FFTProcessor.h"
+#include "effects/MBandCompressorProcessor.h"
+#include "effects/MultiBandEQProcessor.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace
+{
+template <typename Effect>
+std::unique_ptr<InternalPlugin> make() { return std::make_unique<Effect>(); }
+
+const EffectTableEntry table[] = {
+    { 2,  "AutoFilter",           make<AutoFilterProcessor> },
+    { 3,  "Multiband Compressor", make<MBandCompressorProcessor> },
+    { 5,  "MultiBand EQ",         make<MultiBandEQProcessor> },
+    { 12, "FFT Processor",        make<FFTProcessor> },
+    { 37, "Compressor",           make<CompressorProcessor> },
+};
+} // namespace
+
+const EffectTableEntry* EffectTable::begin() noexcept  { return std::begin (table); }
+const EffectTableEntry* EffectTable::end() noexcept    { return std::end (table); }
+
+const EffectTableEntry* EffectTable::find (int typeId) noexcept
+{
+    const auto found = std::find_if (begin(), end(), [typeId] (const EffectTableEntry& e) { return e.typeId == typeId; });
+    return found != end() ? found : nullptr;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+
+class InternalPlugin;
+
+/** One built-in effect: its type id (saved in states and descriptions), the processor's name, and
+    how a new one is made. */
+struct EffectTableEntry
+{
+    int typeId;
+    const char* name;
+    std::unique_ptr<InternalPlugin> (*make)();
+};
+
+/** The table of every built-in effect, in type-id order; each effect adds its own line to it. */
+struct EffectTable
+{
+    static const EffectTableEntry* begin() noexcept;
+    static const EffectTableEntry* end() noexcept;
+
+    /** The entry of a type id, or null for an id that names no built-in effect. */
+    static const EffectTableEntry* find (int typeId) noexcept;
+};

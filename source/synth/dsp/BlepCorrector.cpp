@@ -1,0 +1,388 @@
+#include "synth/dsp/BlepCorrector.h"
+
+#include <cmath>
+#include <complex>
+#include <mutex>
+
+namespace
+{
+constexpr int n = BlepCorrector::tableSize;
+using Table = std::array<float, BlepCorrector::tableSize>;
+using ComplexTable = std::array<std::complex<float>, BlepCorrector::tableSize>;
+
+Table stepTable {};
+Table rampTable {};
+float rampSpan = 0.0f;
+std::once_flag tablesBuilt;
+
+/** Direct DFT (no fast transform: the tables are built once). Inverse includes the 1 / n factor. */
+ComplexTable dft (const ComplexTable& in, bool inverse)
+{
+    ComplexTable out {};
+    const float sign = inverse ? 1.0f : -1.0f;
+
+    for (int k = 0; k < n; ++k)
+    {
+        std::complex<float> sum {};
+        for (int i = 0; i < n; ++i)
+        {
+            // Reduce k * i modulo n first so the angle stays small and exact in single precision.
+            const auto angle = sign * juce::MathConstants<float>::twoPi * (float) ((k * i) % n) / (float) n;
+            sum += in[(size_t) i] * std::complex<float> (std::cos (angle), std::sin (angle));
+        }
+        out[(size_t) k] = inverse ? sum / (float) n : sum;
+    }
+    return out;
+}
+
+ComplexTable toComplex (const Table& t)
+{
+    ComplexTable c {};
+    for (int i = 0; i < n; ++i)
+        c[(size_t) i] = { t[(size_t) i], 0.0f };
+    return c;
+}
+
+Table realCepstrum (const Table& signal)
+{
+    auto spectrum = dft (toComplex (signal), false);
+    for (auto& x : spectrum)
+        x = { std::log (std::abs (x)), 0.0f };
+
+    const auto cepstrum = dft (spectrum, true);
+    Table result {};
+    for (int i = 0; i < n; ++i)
+        result[(size_t) i] = cepstrum[(size_t) i].real();
+    return result;
+}
+
+Table minimumPhase (const Table& cepstrum)
+{
+    Table folded {};
+    folded[0] = cepstrum[0];
+    for (int k = 1; k < n / 2; ++k)
+        folded[(size_t) k] = 2.0f * cepstrum[(size_t) k];
+    if (n % 2 == 0)
+        folded[(size_t) (n / 2)] = cepstrum[(size_t) (n / 2)];
+
+    auto spectrum = dft (toComplex (folded), false);
+    for (auto& x : spectrum)
+        x = std::exp (x.real()) * std::complex<float> (std::cos (x.imag()), std::sin (x.imag()));
+
+    const auto impulse = dft (spectrum, true);
+    Table result {};
+    for (int i = 0; i < n; ++i)
+        result[(size_t) i] = impulse[(size_t) i].real();
+    return result;
+}
+
+void computeTables()
+{
+    constexpr float crossings = 10.0f * 0.9f;  // cut-off at 0.9 of the Nyquist frequency
+    const float pi = juce::MathConstants<float>::pi;
+
+    // Blackman-windowed sinc over -9 .. +9 zero crossings.
+    Table sinc {};
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = -crossings + ((float) i / (float) (n - 1)) * (2.0f * crossings);
+        float s = x == 0.0f ? 1.0f : std::sin (pi * x) / (pi * x);
+        const float w = 0.42f - 0.5f * std::cos (2.0f * pi * (float) i / (float) (n - 1))
+                        + 0.08f * std::cos (4.0f * pi * (float) i / (float) (n - 1));
+        sinc[(size_t) i] = s * w;
+    }
+
+    const auto impulse = minimumPhase (realCepstrum (sinc));
+
+    Table step {}, ramp {};
+    float stepSum = 0.0f, rampSum = 0.0f;
+    for (int j = 0; j < n; ++j)
+    {
+        stepSum += impulse[(size_t) j];
+        step[(size_t) j] = stepSum;
+        rampSum += stepSum;
+        ramp[(size_t) j] = rampSum;
+    }
+
+    // The step overshoots before settling: normalise by its final value, not its maximum.
+    const float stepEnd = step[(size_t) (n - 1)];
+    float rampMax = ramp[0];
+    for (auto r : ramp)
+        rampMax = std::max (rampMax, r);
+
+    rampSpan = rampMax / stepEnd;
+
+    for (int j = 0; j < n; ++j)
+    {
+        stepTable[(size_t) j] = 1.0f - step[(size_t) j] / stepEnd;
+        rampTable[(size_t) j] = ramp[(size_t) j] / rampMax - (float) j / (float) (n - 1);
+    }
+}
+
+/** Linear interpolation in a table at a non-negative position below tableSize. */
+inline float interpolate (const Table& table, int whole, float fraction) noexcept
+{
+    const float a = table[(size_t) whole];
+    const float b = whole + 1 < n ? table[(size_t) (whole + 1)] : a;
+    return a + (b - a) * fraction;
+}
+} // namespace
+
+//==============================================================================
+BlepCorrector::BlepCorrector (int capacity)
+{
+    buildTables();
+    pending.resize ((size_t) juce::jmax (1, capacity));
+}
+
+void BlepCorrector::buildTables()
+{
+    std::call_once (tablesBuilt, computeTables);
+}
+
+const std::array<float, BlepCorrector::tableSize>& BlepCorrector::getStepTable()
+{
+    buildTables();
+    return stepTable;
+}
+
+const std::array<float, BlepCorrector::tableSize>& BlepCorrector::getRampTable()
+{
+    buildTables();
+    return rampTable;
+}
+
+float BlepCorrector::getRampSpan()
+{
+    buildTables();
+    return rampSpan;
+}
+
+void BlepCorrector::reserve (int capacity)
+{
+    if (capacity <= (int) pending.size())
+        return;
+
+    applyClearRequest();
+    std::vector<BlepCorrection> grown ((size_t) capacity);
+    for (int i = 0; i < count; ++i)
+        grown[(size_t) i] = pending[(size_t) ((first + i) % (int) pending.size())];
+
+    pending.swap (grown);
+    first = 0;
+}
+
+void BlepCorrector::setScale (float s) noexcept
+{
+    scale = s < 0.001f ? 0.001f : std::min (s, 1.0f);
+}
+
+void BlepCorrector::applyClearRequest() noexcept
+{
+    if (clearRequested.exchange (false))
+    {
+        first = 0;
+        count = 0;
+    }
+}
+
+void BlepCorrector::append (const BlepCorrection& c) noexcept
+{
+    const int capacity = (int) pending.size();
+
+    if (count == capacity)
+    {
+        // Full: the oldest correction has almost reached the end of its table; let it go.
+        first = (first + 1) % capacity;
+        --count;
+    }
+
+    pending[(size_t) ((first + count) % capacity)] = c;
+    ++count;
+}
+
+void BlepCorrector::addCorrection (BlepCorrection c) noexcept
+{
+    applyClearRequest();
+    c.rate = scale * oversampling;
+    append (c);
+}
+
+int BlepCorrector::takeCorrections (BlepCorrection* dest, int maxCount) noexcept
+{
+    applyClearRequest();
+    const int capacity = (int) pending.size();
+    const int taken = juce::jmin (count, juce::jmax (0, maxCount));
+
+    for (int i = 0; i < taken; ++i)
+        dest[i] = pending[(size_t) ((first + i) % capacity)];
+
+    first = 0;
+    count = 0;
+    return taken;
+}
+
+void BlepCorrector::appendCorrections (const BlepCorrection* source, int numToAdd) noexcept
+{
+    applyClearRequest();
+    for (int i = 0; i < numToAdd; ++i)
+        append (source[i]);
+}
+
+void BlepCorrector::measureCorrections (const float* samples, int numSamples, float p) noexcept
+{
+    applyClearRequest();
+    if (numSamples <= 0)
+        return;
+
+    const int capacity = (int) pending.size();
+    float before = lastSample.load();
+    float beforeSlope = lastSlope.load();
+    int kept = 0;
+
+    // Oldest first, so a later jump in the same block extrapolates from the samples just before it.
+    for (int i = 0; i < count; ++i)
+    {
+        auto c = pending[(size_t) ((first + i) % capacity)];
+        const float f = p - c.position;
+
+        if (f >= 0.0f && f <= (float) numSamples)
+        {
+            const int w = juce::jmin ((int) std::floor (f), numSamples - 1);
+            const float fraction = f - (float) w;
+
+            if (w >= 2)
+            {
+                before = samples[w - 1];
+                beforeSlope = samples[w - 1] - samples[w - 2];
+            }
+            else if (w == 1)
+            {
+                before = samples[0];
+                beforeSlope = 0.0f;
+            }
+
+            const float afterSlope = w + 1 < numSamples ? samples[w + 1] - samples[w] : 0.0f;
+            const float height = before + beforeSlope * fraction - (samples[w] - (1.0f - fraction) * afterSlope);
+
+            if (std::abs (height) < 1.0e-4f)
+                continue;
+
+            c = { c.position - p, scale * oversampling, height, 0.0f };
+        }
+
+        pending[(size_t) ((first + kept) % capacity)] = c;
+        ++kept;
+    }
+
+    count = kept;
+}
+
+void BlepCorrector::processBlock (float* samples, int numSamples) noexcept
+{
+    applyClearRequest();
+    if (numSamples <= 0)
+        return;
+
+    // Never read before the start of the block: short blocks use what the previous block left.
+    const float previousLast = lastSample.load();
+    const float newLast = samples[numSamples - 1];
+    const float beforeLast = numSamples >= 2 ? samples[numSamples - 2] : previousLast;
+
+    bool newestInLastSample = false;
+    if (count > 0)
+    {
+        const auto& newest = pending[(size_t) ((first + count - 1) % (int) pending.size())];
+        // The newest discontinuity lies in the last sample when its position is in [1 - n, 2 - n).
+        newestInLastSample = (int) std::floor (newest.position) == 1 - numSamples;
+    }
+
+    if (! newestInLastSample)
+        lastSlope.store (newLast - beforeLast);
+    else if (numSamples >= 3)
+        lastSlope.store (samples[numSamples - 2] - samples[numSamples - 3]);
+    else if (numSamples == 2)
+        lastSlope.store (samples[0] - previousLast);
+    // One sample with a jump in it: the slope before the jump is the one remembered.
+
+    lastSample.store (newLast);
+    mixCorrections (samples, numSamples);
+}
+
+void BlepCorrector::mixCorrections (float* samples, int numSamples) noexcept
+{
+    applyClearRequest();
+    if (numSamples <= 0 || count == 0)
+        return;
+
+    const int capacity = (int) pending.size();
+    const float currentRate = scale * oversampling;
+    const auto limit = (float) tableSize;
+    int kept = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto c = pending[(size_t) ((first + i) % capacity)];
+        const bool hasStep = c.height != 0.0f;
+        const bool hasRamp = c.slope != 0.0f;
+
+        for (int k = 0; k < numSamples; ++k)
+        {
+            const float t = (float) k + c.position;
+            const float g = t * c.rate;
+            const float h = hasRamp ? t * currentRate : 0.0f;
+
+            if (g < 0.0f)
+                continue;
+
+            const bool stepDone = ! hasStep || g >= limit;
+            const bool rampDone = ! hasRamp || h >= limit;
+            if (stepDone && rampDone)
+                break;
+
+            if (! stepDone)
+            {
+                const int w = (int) g;
+                samples[k] += interpolate (stepTable, w, g - (float) w) * c.height;
+            }
+
+            if (! rampDone)
+            {
+                const int w = (int) h;
+                samples[k] += interpolate (rampTable, w, h - (float) w) * c.slope;
+            }
+        }
+
+        c.position += (float) numSamples;
+
+        const bool stepFinished = ! hasStep || c.position * c.rate > limit;
+        const bool rampFinished = ! hasRamp || c.position * currentRate > limit;
+        if (stepFinished && rampFinished && c.position * c.rate > limit)
+            continue;
+
+        pending[(size_t) ((first + kept) % capacity)] = c;
+        ++kept;
+    }
+
+    count = kept;
+}
+
+void BlepCorrector::clear() noexcept
+{
+    clearRequested.store (true);
+    lastSample.store (0.0f);
+    lastSlope.store (0.0f);
+}
+
+int BlepCorrector::getNumPending() const noexcept
+{
+    return clearRequested.load() ? 0 : count;
+}
+
+BlepCorrection BlepCorrector::getPending (int index) const noexcept
+{
+    if (clearRequested.load() || ! juce::isPositiveAndBelow (index, count))
+        return {};
+
+    return pending[(size_t) ((first + index) % (int) pending.size())];
+}

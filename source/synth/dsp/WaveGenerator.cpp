@@ -1,0 +1,506 @@
+#include "synth/dsp/WaveGenerator.h"
+
+
+#include <cmath>
+
+namespace
+{
+constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+constexpr int sineTableSize = 100;
+constexpr int displayDecimation = 20;
+
+/** One process-wide table of 100 sine values over one cycle (built on first use, thread-safe). */
+const std::array<float, sineTableSize>& getSineTable()
+{
+    static const auto table = []
+    {
+        std::array<float, sineTableSize> t {};
+        float a = 0.0f;
+        for (auto& v : t)
+        {
+            v = std::sin (a);
+            a += 0.06283186f;
+        }
+        return t;
+    }();
+    return table;
+}
+
+float sineLookup (float x) noexcept
+{
+    const auto& table = getSineTable();
+    const float u = x / twoPi * (float) sineTableSize;
+    const float whole = std::floor (u);
+    const float fraction = u - whole;
+    const int i = (((int) whole % sineTableSize) + sineTableSize) % sineTableSize;
+    const float a = table[(size_t) i];
+    const float b = table[(size_t) ((i + 1) % sineTableSize)];
+    return a + (b - a) * fraction;
+}
+
+float triangleWave (float x) noexcept
+{
+    const float u = std::fmod (x + pi * 0.5f, twoPi) / twoPi;
+    return ((u < 0.5f ? 2.0f * u : 1.0f - (u - 0.5f) * 2.0f) - 0.5f) * 2.0f;
+}
+
+/** fmod into 0..2 pi (fmod keeps the sign of a negative argument). */
+float wrapPhase (float x) noexcept
+{
+    x = std::fmod (x, twoPi);
+    return x < 0.0f ? x + twoPi : x;
+}
+
+float decibelsToGain (float dB) noexcept
+{
+    return dB > -100.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f;
+}
+
+} // namespace
+
+//==============================================================================
+WaveGenerator::WaveGenerator()
+    : corrector (32)
+{
+    getSineTable();
+    juce::Random::getSystemRandom();   // the random walk's source is set up here, not on the audio thread
+    workBuffer.resize ((size_t) defaultBlockSize);
+    displayFifo.setSize (512);
+
+    const auto steps = (int) std::floor (44100.0 * 0.05);
+    frequencyRamp.reset (steps);
+    frequencyRamp.setCurrentAndTargetValue (1.0f);
+    phaseOffset.reset (steps);
+    phaseOffset.setCurrentAndTargetValue (0.0f);
+}
+
+void WaveGenerator::prepare (double newSampleRate, int maximumBlockSize)
+{
+    if (newSampleRate <= 0.0)
+        return;
+
+    displayFifo.setSize (juce::jmax (512, (int) (newSampleRate * 0.25)));
+    if ((int) workBuffer.size() < maximumBlockSize)
+        workBuffer.resize ((size_t) maximumBlockSize);
+
+    corrector.reserve (correctionCapacity);
+    BlepCorrector::buildTables();
+    setSampleRate (newSampleRate);
+}
+
+void WaveGenerator::setSampleRate (double newSampleRate) noexcept
+{
+    if (newSampleRate <= 0.0)
+        return;
+
+    sampleRate = newSampleRate;
+
+    phaseOffset.reset ((int) std::floor (newSampleRate * 0.05));
+    phaseOffset.setCurrentAndTargetValue (phaseOffsetTarget.load (std::memory_order_relaxed));
+    frequencyRamp.reset ((int) std::floor (newSampleRate * 0.1));
+    frequencyRamp.setCurrentAndTargetValue (frequencyTarget.load (std::memory_order_relaxed));
+    restartFadeLength = juce::jmax (1, juce::roundToInt (newSampleRate * restartFadeSeconds));
+
+    outputFilter.setCoefficients (makeHighPass (newSampleRate, 5.0, 1.0 / 2.0));
+}
+
+juce::IIRCoefficients WaveGenerator::makeHighPass (double rate, double frequency, double kOverQ) noexcept
+{
+    const double k = std::tan (juce::MathConstants<double>::pi * frequency / rate);
+    const double norm = 1.0 / (1.0 + k * kOverQ + k * k);
+    return juce::IIRCoefficients (norm, -2.0 * norm, norm,
+                                  1.0, 2.0 * norm * (k * k - 1.0), norm * (1.0 - k * kOverQ + k * k));
+}
+
+//==============================================================================
+float WaveGenerator::setFrequency (float baseIncrement) noexcept
+{
+    increment = baseIncrement * pitchRatio.load (std::memory_order_relaxed);
+    masterIncrement = baseIncrement * masterRatio.load (std::memory_order_relaxed);
+    currentIncrement = increment * frequencyRamp.getCurrentValue();
+    return masterIncrement;
+}
+
+float WaveGenerator::setMasterPitchOffset (float semitones) noexcept
+{
+    const float tone = getToneOffset();
+    masterRatio.store (std::pow (2.0f, semitones / 12.0f), std::memory_order_relaxed);
+    const float ratio = std::pow (2.0f, (tone + semitones) / 12.0f);
+    pitchRatio.store (ratio, std::memory_order_relaxed);
+    return ratio;
+}
+
+float WaveGenerator::setToneOffset (float semitones) noexcept
+{
+    const float master = 12.0f * std::log2 (masterRatio.load (std::memory_order_relaxed));
+    const float ratio = std::pow (2.0f, (master + semitones) / 12.0f);
+    pitchRatio.store (ratio, std::memory_order_relaxed);
+    return ratio;
+}
+
+float WaveGenerator::getToneOffset() const noexcept
+{
+    return 12.0f * std::log2 (pitchRatio.load (std::memory_order_relaxed))
+         - 12.0f * std::log2 (masterRatio.load (std::memory_order_relaxed));
+}
+
+void WaveGenerator::setVolumeDb (float dB) noexcept
+{
+    setVolume (dB <= -80.0f ? 0.0f : std::pow (10.0f, dB / 20.0f));
+}
+
+void WaveGenerator::setWaveType (int newType) noexcept
+{
+    waveType.store (newType, std::memory_order_relaxed);
+    clear();
+}
+
+void WaveGenerator::clear() noexcept
+{
+    corrector.clear();
+}
+
+void WaveGenerator::pickUpTargets() noexcept
+{
+    phaseOffset.setTargetValue (phaseOffsetTarget.load (std::memory_order_relaxed));
+    frequencyRamp.setTargetValue (frequencyTarget.load (std::memory_order_relaxed));
+}
+
+void WaveGenerator::jumpToTargets() noexcept
+{
+    phaseOffset.setCurrentAndTargetValue (phaseOffsetTarget.load (std::memory_order_relaxed));
+    frequencyRamp.setCurrentAndTargetValue (frequencyTarget.load (std::memory_order_relaxed));
+    currentIncrement = increment * frequencyRamp.getCurrentValue();
+}
+
+void WaveGenerator::restartFromSilence (bool fadeOutLastOutput) noexcept
+{
+    lastGain[0] = lastGain[1] = 0.0f;
+    fadeInRemaining = restartFadeLength;
+
+    for (int c = 0; c < 2; ++c)
+        restartTail[c] = fadeOutLastOutput ? lastOutput[c] : 0.0f;
+
+    tailRemaining = fadeOutLastOutput ? restartFadeLength : 0;
+}
+
+//==============================================================================
+float WaveGenerator::warpPhase (float x) const noexcept
+{
+    return warpWith (warp.load (std::memory_order_relaxed), x);
+}
+
+float WaveGenerator::warpWith (float amount, float x) noexcept
+{
+    if (amount != 0.0f)
+        x += amount * std::cos (x);
+
+    return wrapPhase (x);
+}
+
+float WaveGenerator::waveformAt (float x) noexcept
+{
+    return shapeValue (waveType.load (std::memory_order_relaxed), x);
+}
+
+float WaveGenerator::shapeValue (int shape, float x) noexcept
+{
+    switch (shape)
+    {
+        case sine:       return sineLookup (x);
+        case fallingSaw: return -(std::fmod (x + pi, twoPi) / pi - 1.0f);
+        case risingSaw:  return std::fmod (x + pi, twoPi) / pi - 1.0f;
+        case triangle:   return triangleWave (x);
+        case square:     return x >= pi ? -1.0f : 1.0f;
+
+        case randomWalk:
+        {
+            const float r = std::min (juce::Random::getSystemRandom().nextFloat(), 0.99999988f);
+            const float limit = 10.0f * increment;
+            const float d = juce::jlimit (-limit, limit, (r - 0.5f) * 2.0f);
+            previousValue = juce::jlimit (-1.0f, 1.0f, previousValue + d);
+            return previousValue;
+        }
+
+        default: return 0.0f;
+    }
+}
+
+//==============================================================================
+void WaveGenerator::generateNaive (int n) noexcept
+{
+    if (increment == 0.0f || n <= 0)
+        return;
+
+    pickUpTargets();
+
+    const int currentMode = mode.load (std::memory_order_relaxed);
+    // One shape and one warp for the whole block: a change from another thread starts at the next
+    // block, so a correction is never measured on one wave and applied to another.
+    const int shape = waveType.load (std::memory_order_relaxed);
+    const float warpAmount = warp.load (std::memory_order_relaxed);
+    const bool record = currentMode != naive;
+    const bool sync = hardSync.load (std::memory_order_relaxed) && masterIncrement != increment;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float offsetBefore = phaseOffset.getCurrentValue();
+        const float d = phaseOffset.getNextValue() - offsetBefore;
+
+        const float r = frequencyRamp.getNextValue();
+        currentIncrement = increment * r;
+
+        bool reset = false;
+
+        if (sync)
+        {
+            const float u = masterIncrement * r;
+            masterPhase = std::fmod (u + masterPhase + d + twoPi, twoPi);
+
+            if (u > masterPhase)
+            {
+                // The master wrapped f samples ago: restart the oscillator there.
+                const float f = masterPhase / u;
+                const float a = std::fmod (currentIncrement * (1.0f - f) + phase, twoPi);
+                const float before = shapeValue (shape, warpWith (warpAmount, a));
+                const float after = shapeValue (shape, warpWith (warpAmount, 0.0f));
+
+                if (record)
+                    corrector.addCorrection ({ f - (float) i, 0.0f, before - after, 0.0f });
+
+                if (shape == randomWalk)
+                {
+                    shapeValue (shape, warpWith (warpAmount, a - 1.0e-7f));
+                    shapeValue (shape, warpWith (warpAmount, 1.0e-7f));
+                }
+
+                phase = twoPi - currentIncrement * (1.0f - f);
+                reset = true;
+            }
+        }
+
+        phase = wrapPhase (currentIncrement + phase + d);
+        warpedPhase = warpWith (warpAmount, phase);
+
+        if (record && ! reset && shape != sine)
+        {
+            float b = warpedPhase - previousWarpedPhase;
+            if (b < 0.0f)
+                b += twoPi;
+
+            if (shape == square)
+            {
+                const float c = std::fmod (warpedPhase, pi);
+                if (b > c)
+                    corrector.addCorrection ({ c / b - (float) i, 0.0f, b > warpedPhase ? -2.0f : 2.0f, 0.0f });
+            }
+            else if (shape == fallingSaw || shape == risingSaw)
+            {
+                const float c = std::fmod (warpedPhase, pi);
+                if (b < warpedPhase && b > c)
+                    corrector.addCorrection ({ c / b - (float) i, 0.0f, shape == fallingSaw ? -2.0f : 2.0f, 0.0f });
+            }
+            else if (shape == triangle && d == 0.0f)
+            {
+                const float p1 = std::fmod (warpedPhase + 1.5f * pi, twoPi);
+                const float p3 = std::fmod (warpedPhase + 0.5f * pi, twoPi);
+                float corner = -1.0f, distance = 0.0f;
+
+                if (b > p1)      { corner = 0.5f * pi; distance = p1; }
+                else if (b > p3) { corner = 1.5f * pi; distance = p3; }
+
+                if (corner >= 0.0f)
+                {
+                    const double e = shapeValue (shape, warpWith (warpAmount, corner - 1.0e-4f));
+                    const double f = shapeValue (shape, warpWith (warpAmount, corner));
+                    const double g = shapeValue (shape, warpWith (warpAmount, corner + 1.0e-4f));
+                    // Change of slope per sample, times the ramp residual's length in samples
+                    // (the table is normalised to 0..1 over its span).
+                    const double slopeChange = ((g - f) - (f - e)) / 1.0e-4 * (double) currentIncrement;
+                    const double span = (double) BlepCorrector::getRampSpan()
+                                      / ((double) corrector.getOversampling() * (double) corrector.getScale());
+                    corrector.addCorrection ({ distance / b - (float) i, 0.0f, 0.0f, (float) (slopeChange * span) });
+                }
+            }
+        }
+
+        workBuffer[(size_t) i] = shapeValue (shape, warpedPhase);
+        previousWarpedPhase = warpedPhase;
+        previousValue = workBuffer[(size_t) i];
+    }
+}
+
+void WaveGenerator::pushDisplayPoints (const float* samples, int n) noexcept
+{
+    // displayCounter is the offset of the next display point within the coming samples.
+    float points[32];
+    int numPoints = 0;
+    int i = displayCounter;
+
+    for (; i < n; i += displayDecimation)
+    {
+        const float v = samples[i];
+        if (std::abs (v) < 10.0f)
+            points[numPoints++] = v;
+
+        if (numPoints == (int) std::size (points))
+        {
+            displayFifo.push (points, numPoints);
+            numPoints = 0;
+        }
+    }
+
+    if (numPoints > 0)
+        displayFifo.push (points, numPoints);
+
+    displayCounter = i - n;
+}
+
+void WaveGenerator::render (juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept
+{
+    jassert (startSample >= 0 && startSample + numSamples <= out.getNumSamples());
+    numSamples = juce::jmin (numSamples, out.getNumSamples() - startSample);
+    if (numSamples <= 0 || startSample < 0)
+        return;
+
+    lastOutput[0] = lastOutput[1] = 0.0f;
+    renderWave (out, numSamples, startSample);
+    addRestartTail (out, numSamples, startSample);
+}
+
+void WaveGenerator::renderWave (juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept
+{
+    if (currentIncrement > pi || increment == 0.0f)
+        return;
+
+    const float vol = volume.load (std::memory_order_relaxed);
+    if (vol == 0.0f && lastGain[0] == 0.0f && lastGain[1] == 0.0f)
+        return;
+
+    const float p = juce::jlimit (0.01f, 0.99f, pan.load (std::memory_order_relaxed));
+    pan.store (p, std::memory_order_relaxed);
+    float gain1 = decibelsToGain (3.0f - 3.0f / p) * vol;
+    float gain0 = decibelsToGain (3.0f - 3.0f / (1.0f - p)) * vol;
+    const float sign1 = stereo.load (std::memory_order_relaxed) ? -1.0f : 1.0f;
+
+    // After a restart the gain takes at least the fade length to arrive, even over short blocks.
+    if (fadeInRemaining > numSamples)
+    {
+        const float share = (float) numSamples / (float) fadeInRemaining;
+        gain0 = lastGain[0] + (gain0 - lastGain[0]) * share;
+        gain1 = lastGain[1] + (gain1 - lastGain[1]) * share;
+        fadeInRemaining -= numSamples;
+    }
+    else
+    {
+        fadeInRemaining = 0;
+    }
+
+    if (mode.load (std::memory_order_relaxed) == bandLimited)
+        corrector.setScale (currentIncrement / pi * overtoneDepth.load (std::memory_order_relaxed));
+
+    const int chunkSize = (int) workBuffer.size();
+    for (int done = 0; done < numSamples; done += chunkSize)
+    {
+        const int m = juce::jmin (chunkSize, numSamples - done);
+        const auto at = [&] (float from, float to, int pos) { return from + (to - from) * (float) pos / (float) numSamples; };
+
+        renderChunk (out, startSample + done, m,
+                     at (lastGain[0], gain0, done), at (lastGain[0], gain0, done + m),
+                     sign1 * at (lastGain[1], gain1, done), sign1 * at (lastGain[1], gain1, done + m));
+    }
+
+    lastGain[0] = gain0;
+    lastGain[1] = gain1;
+}
+
+void WaveGenerator::addRestartTail (juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept
+{
+    if (tailRemaining <= 0)
+        return;
+
+    const int m = juce::jmin (numSamples, tailRemaining);
+    const float length = (float) restartFadeLength;
+
+    for (int c = 0; c < juce::jmin (2, out.getNumChannels()); ++c)
+    {
+        auto* d = out.getWritePointer (c, startSample);
+        for (int k = 0; k < m; ++k)
+            d[k] += restartTail[c] * (float) (tailRemaining - k - 1) / length;
+
+        if (m == numSamples)
+            lastOutput[c] += restartTail[c] * (float) (tailRemaining - m) / length;
+    }
+
+    tailRemaining -= m;
+}
+
+void WaveGenerator::renderChunk (juce::AudioBuffer<float>& out, int offset, int n,
+                                 float startGain0, float endGain0, float startGain1, float endGain1) noexcept
+{
+    generateNaive (n);
+    float* samples = workBuffer.data();
+
+    if (mode.load (std::memory_order_relaxed) == bandLimited)
+    {
+        corrector.processBlock (samples, n);
+
+        const double masterHz = (double) frequencyRamp.getCurrentValue() * (double) masterIncrement
+                              / juce::MathConstants<double>::twoPi * sampleRate;
+        if (masterHz >= 20.0)
+        {
+            outputFilter.setCoefficients (makeHighPass (sampleRate, masterHz * 0.5, juce::MathConstants<double>::sqrt2));
+            outputFilter.processSamples (samples, n);
+        }
+    }
+
+    pushDisplayPoints (samples, n);
+
+    const int channels = out.getNumChannels();
+    if (channels > 1)
+        out.addFromWithRamp (1, offset, samples, n, startGain1, endGain1);
+    if (channels > 0)
+        out.addFromWithRamp (0, offset, samples, n, startGain0, endGain0);
+
+    // The gain of the ramp's last sample, as the ramp above steps towards its end gain.
+    const auto lastOf = [n] (float from, float to) { return from + (to - from) / (float) n * (float) (n - 1); };
+    lastOutput[0] = samples[n - 1] * lastOf (startGain0, endGain0);
+    lastOutput[1] = samples[n - 1] * lastOf (startGain1, endGain1);
+}
+
+void WaveGenerator::advance (int n) noexcept
+{
+    if (n <= 0 || increment == 0.0f)
+        return;
+
+    pickUpTargets();
+
+    float points[32];
+    int numPoints = 0;
+    int i = displayCounter;
+
+    for (; i < n; i += displayDecimation)
+    {
+        points[numPoints++] = waveformAt (warpPhase (std::fmod (phase + (float) i * increment, twoPi)));
+
+        if (numPoints == (int) std::size (points))
+        {
+            displayFifo.push (points, numPoints);
+            numPoints = 0;
+        }
+    }
+
+    if (numPoints > 0)
+        displayFifo.push (points, numPoints);
+
+    displayCounter = i - n;
+
+    frequencyRamp.skip (n);
+    const float offsetBefore = phaseOffset.getCurrentValue();
+    phaseOffset.skip (n);
+    const float d = phaseOffset.getCurrentValue() - offsetBefore;
+
+    phase = wrapPhase ((float) n * increment + phase + d);
+}
+

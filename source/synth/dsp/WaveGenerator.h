@@ -1,0 +1,243 @@
+#pragma once
+
+#include "core/dsp/SampleFifo.h"
+#include "synth/dsp/BlepCorrector.h"
+#include "synth/dsp/StateReading.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <atomic>
+#include <vector>
+
+/** The phase-accumulating oscillator of the system: voices, LFO processors, parameter automators and
+    waveform pictures all use it.
+
+    Six shapes (sine, falling saw, rising saw, triangle, square, random walk), a phase warp, a
+    hard-synced tone offset, a phase offset and a frequency multiplier that both glide linearly,
+    volume, pan and a stereo mode with channel 1 inverted.
+
+    In band-limited mode the jumps of the square, the saws and hard sync are corrected with
+    minimum-phase band-limited steps and the triangle's corners with band-limited ramps (the
+    BlepCorrector), and a high-pass at half the fundamental removes the offset the corrections leave.
+    LFO users only move the phase (advance) and sample the shape (warpPhase, waveformAt).
+
+    Threading: render and advance run on the owner's audio thread. The settings that editors and
+    parameter listeners change from other threads (shape, pan, warp, volume, ratios, stereo, hard
+    sync, overtone limit, mode, glide targets) are atomics, so they can be written at any time without
+    a lock; the glide targets are picked up by the audio thread at its next block. prepare() is for the
+    owner's prepare call, while the generator is not rendering.
+*/
+class WaveGenerator
+{
+public:
+    enum Mode
+    {
+        bandLimited = 0,
+        recordOnly = 1,
+        naive = 2
+    };
+
+    enum Shape
+    {
+        sine = 0,
+        fallingSaw = 1,
+        risingSaw = 2,
+        triangle = 3,
+        square = 4,
+        randomWalk = 5
+    };
+
+    static constexpr int defaultBlockSize = 512;
+    static constexpr int correctionCapacity = 1024;
+
+    WaveGenerator();
+
+    /** Sizes the display FIFO, the work buffer and the correction list, then setSampleRate. */
+    void prepare (double sampleRate, int maximumBlockSize = defaultBlockSize);
+
+    /** Sample rate, glide lengths and the output filter; allocates nothing (safe on the audio thread). */
+    void setSampleRate (double sampleRate) noexcept;
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    //==============================================================================
+    /** increment = base x pitch ratio, master increment = base x master ratio; returns the master
+        increment. The base increment is 2 pi x frequency / sample rate. */
+    float setFrequency (float baseIncrement) noexcept;
+
+    /** Sets the master's pitch in semitones, keeping the tone offset; returns the pitch ratio. */
+    float setMasterPitchOffset (float semitones) noexcept;
+    /** Sets the oscillator's offset from the master in semitones; returns the pitch ratio. */
+    float setToneOffset (float semitones) noexcept;
+    float getToneOffset() const noexcept;
+    float getMasterRatio() const noexcept { return masterRatio.load (std::memory_order_relaxed); }
+    float getPitchRatio() const noexcept { return pitchRatio.load (std::memory_order_relaxed); }
+
+    float getIncrement() const noexcept { return increment; }
+    float getMasterIncrement() const noexcept { return masterIncrement; }
+    float getCurrentIncrement() const noexcept { return currentIncrement; }
+
+    /** volume = 0 at -80 dB or below, else 10^(dB / 20). */
+    void setVolumeDb (float dB) noexcept;
+    void setVolume (float linearGain) noexcept { volume.store (linearGain, std::memory_order_relaxed); }
+    float getVolume() const noexcept { return volume.load (std::memory_order_relaxed); }
+
+    /** Changes the shape and drops the pending corrections. */
+    void setWaveType (int newType) noexcept;
+    int getWaveType() const noexcept { return waveType.load (std::memory_order_relaxed); }
+
+    /** Drops the pending corrections and forgets the corrector's last sample and slope. */
+    void clear() noexcept;
+
+    void setPan (float newPan) noexcept { pan.store (newPan, std::memory_order_relaxed); }
+    float getPan() const noexcept { return pan.load (std::memory_order_relaxed); }
+    void setWarp (float amount) noexcept { warp.store (amount, std::memory_order_relaxed); }
+    float getWarp() const noexcept { return warp.load (std::memory_order_relaxed); }
+    void setOvertoneDepth (float depth) noexcept { overtoneDepth.store (depth, std::memory_order_relaxed); }
+    float getOvertoneDepth() const noexcept { return overtoneDepth.load (std::memory_order_relaxed); }
+    void setStereo (bool shouldInvertRight) noexcept { stereo.store (shouldInvertRight, std::memory_order_relaxed); }
+    bool isStereo() const noexcept { return stereo.load (std::memory_order_relaxed); }
+    void setHardSync (bool shouldSync) noexcept { hardSync.store (shouldSync, std::memory_order_relaxed); }
+    bool isHardSync() const noexcept { return hardSync.load (std::memory_order_relaxed); }
+    void setMode (int newMode) noexcept { mode.store (newMode, std::memory_order_relaxed); }
+    int getMode() const noexcept { return mode.load (std::memory_order_relaxed); }
+
+    /** The phase offset (radians) glides to this target over 50 ms. */
+    void setPhaseOffsetTarget (float radians) noexcept { phaseOffsetTarget.store (radians, std::memory_order_relaxed); }
+    float getPhaseOffsetTarget() const noexcept { return phaseOffsetTarget.load (std::memory_order_relaxed); }
+    float getPhaseOffset() const noexcept { return phaseOffset.getCurrentValue(); }
+
+    /** The frequency multiplier (pitch bend, glide, detune) glides to this target over 100 ms. */
+    void setFrequencyRampTarget (float multiplier) noexcept { frequencyTarget.store (multiplier, std::memory_order_relaxed); }
+    float getFrequencyRampTarget() const noexcept { return frequencyTarget.load (std::memory_order_relaxed); }
+    float getFrequencyMultiplier() const noexcept { return frequencyRamp.getCurrentValue(); }
+
+    /** Lands both glides on their targets at once (audio thread; for owners starting a note). */
+    void jumpToTargets() noexcept;
+
+    /** For a restart of the phase (a new note on a sounding voice): the gain fades in from 0 over at
+        least restartFadeSeconds, however short the next blocks are, and with fadeOutLastOutput the
+        last sample already added (the old note) falls linearly to 0 over the same time, so the
+        restart does not jump. Audio thread. */
+    void restartFromSilence (bool fadeOutLastOutput) noexcept;
+    static constexpr double restartFadeSeconds = 0.003;
+
+    //==============================================================================
+    float getPhase() const noexcept { return phase; }
+    void setPhase (float newPhase) noexcept { phase = newPhase; }
+    float getMasterPhase() const noexcept { return masterPhase; }
+    void setMasterPhase (float newPhase) noexcept { masterPhase = newPhase; }
+    float getPreviousValue() const noexcept { return previousValue; }
+
+    /** Adds numSamples of the wave into channels 0 and 1 of out, from startSample on. Never clears. */
+    void render (juce::AudioBuffer<float>& out, int numSamples, int startSample = 0) noexcept;
+
+    /** Moves the phase by numSamples without rendering (LFO use). */
+    void advance (int numSamples) noexcept;
+
+    /** The shape's value at a warped phase (0..2 pi). The random walk moves at every call. */
+    float waveformAt (float warpedPhase) noexcept;
+    /** x + warp x cos (x), wrapped into 0..2 pi. */
+    float warpPhase (float phase) const noexcept;
+
+    //==============================================================================
+    /** The oscillator's keys in a state tree (a juce::ValueTree: anything with its setProperty and
+        getProperty), so the oscillator itself needs no more than juce_core and juce_audio_basics. */
+    template <typename Tree> void saveState (Tree& tree) const;
+    template <typename Tree> void loadState (const Tree& tree);
+
+    /** Every twentieth rendered sample, for waveform graphs (one reader). */
+    SampleFifo& getDisplayFifo() noexcept { return displayFifo; }
+    BlepCorrector& getCorrector() noexcept { return corrector; }
+
+private:
+    void generateNaive (int numSamples) noexcept;
+    float shapeValue (int shape, float warpedPhase) noexcept;
+    static float warpWith (float amount, float phase) noexcept;
+    /** One piece of a block (at most the work buffer's length), with its share of the gain ramp. */
+    void renderChunk (juce::AudioBuffer<float>& out, int offset, int numSamples,
+                      float startGain0, float endGain0, float startGain1, float endGain1) noexcept;
+    void pushDisplayPoints (const float* samples, int numSamples) noexcept;
+    void renderWave (juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept;
+    void addRestartTail (juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept;
+    void pickUpTargets() noexcept;
+    static juce::IIRCoefficients makeHighPass (double sampleRate, double frequency, double kOverQ) noexcept;
+
+    BlepCorrector corrector;
+
+    std::atomic<float> overtoneDepth { 128.0f };
+    float masterIncrement = 0.0f;
+    std::atomic<float> masterRatio { 1.0f };
+    float masterPhase = 0.0f;
+    float increment = 0.0f;
+    std::atomic<float> pitchRatio { 1.0f };
+    float phase = 0.01f;
+    float warpedPhase = 0.0f;
+    float previousWarpedPhase = 0.0f;
+    float previousValue = 0.0f;
+    juce::LinearSmoothedValue<float> frequencyRamp;
+    std::atomic<float> frequencyTarget { 1.0f };
+    float currentIncrement = 0.1f;
+    std::atomic<float> volume { 1.0f };
+    std::atomic<float> pan { 0.5f };
+    float lastGain[2] = { 0.0f, 0.0f };
+    float lastOutput[2] = { 0.0f, 0.0f };     // what the last render added at its last sample
+    float restartTail[2] = { 0.0f, 0.0f };    // the old note's last sample, fading out
+    int restartFadeLength = 132;
+    int tailRemaining = 0;
+    int fadeInRemaining = 0;
+    std::atomic<float> warp { 0.0f };
+    double sampleRate = 44100.0;
+    std::vector<float> workBuffer;
+    SampleFifo displayFifo;
+    int displayCounter = 0;
+    std::atomic<bool> stereo { false };
+    juce::LinearSmoothedValue<float> phaseOffset;
+    std::atomic<float> phaseOffsetTarget { 0.0f };
+    std::atomic<bool> hardSync { true };
+    juce::SingleThreadedIIRFilter outputFilter;
+    std::atomic<int> waveType { square };
+    std::atomic<int> mode { naive };
+
+    JUCE_LEAK_DETECTOR (WaveGenerator)
+};
+
+//==============================================================================
+template <typename Tree>
+inline void WaveGenerator::saveState (Tree& tree) const
+{
+    tree.setProperty ("waveType", getWaveType(), nullptr);
+    tree.setProperty ("masterPitchOffset", (double) getMasterRatio(), nullptr);
+    tree.setProperty ("volume", (double) getVolume(), nullptr);
+    tree.setProperty ("pan", (double) getPan(), nullptr);
+    tree.setProperty ("skew", (double) getWarp(), nullptr);
+    tree.setProperty ("blepOvertoneDepth", (double) getOvertoneDepth(), nullptr);
+    tree.setProperty ("phaseAngleTarget", (double) getPhaseOffsetTarget(), nullptr);
+    tree.setProperty ("stereo", isStereo(), nullptr);
+    tree.setProperty ("hardSync", isHardSync(), nullptr);
+    tree.setProperty ("toneOffset", (double) getToneOffset(), nullptr);
+}
+
+template <typename Tree>
+inline void WaveGenerator::loadState (const Tree& tree)
+{
+    using state_reading::readNumber;
+
+    // Bad values (not numbers, out of range) fall back to the defaults rather than poisoning the DSP.
+    setWaveType ((int) readNumber (tree, "waveType", 0.0));
+
+    const auto ratio = readNumber (tree, "masterPitchOffset", 1.0);
+    masterRatio.store (ratio > 0.0 ? (float) ratio : 1.0f, std::memory_order_relaxed);
+
+    setVolume ((float) juce::jmax (0.0, readNumber (tree, "volume", getVolume())));
+    setPan ((float) juce::jlimit (0.0, 1.0, readNumber (tree, "pan", getPan())));
+    setWarp ((float) readNumber (tree, "skew", getWarp()));
+
+    const auto depth = readNumber (tree, "blepOvertoneDepth", 64.0);
+    setOvertoneDepth (depth > 0.0 ? (float) depth : 64.0f);
+
+    setPhaseOffsetTarget ((float) readNumber (tree, "phaseAngleTarget", getPhaseOffsetTarget()));
+    setStereo (state_reading::readBool (tree, "stereo", false));
+    setHardSync (true);
+
+    const auto tone = readNumber (tree, "toneOffset", 0.0);
+    setToneOffset ((float) tone);
+}

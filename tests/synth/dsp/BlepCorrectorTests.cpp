@@ -1,0 +1,182 @@
+#include "synth/dsp/BlepCorrector.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+TEST (BlepCorrectorTables, StepStartsNearOneAndEndsAtZero)
+{
+    const auto& step = BlepCorrector::getStepTable();
+    const auto& ramp = BlepCorrector::getRampTable();
+
+    EXPECT_NEAR (step.front(), 1.0f, 0.001f);
+    EXPECT_EQ (step.back(), 0.0f);
+    EXPECT_NEAR (ramp.front(), 0.0f, 0.0001f);
+    EXPECT_NEAR (ramp.back(), 0.0f, 1.0e-6f);
+
+    // The residual dies away: the last tenth of the step table holds only a small ripple.
+    for (size_t i = 145; i < step.size(); ++i)
+        EXPECT_LT (std::abs (step[i]), 0.05f) << "at " << i;
+}
+
+TEST (BlepCorrectorTables, ConcurrentFirstUseSeesCompleteTables)
+{
+    // Every thread that asks for the tables gets the finished ones, whoever builds them.
+    std::vector<std::thread> threads;
+    std::vector<float> firstValues (8, -1.0f);
+    for (size_t t = 0; t < firstValues.size(); ++t)
+        threads.emplace_back ([&, t] { BlepCorrector c; firstValues[t] = BlepCorrector::getStepTable().front(); });
+    for (auto& t : threads)
+        t.join();
+
+    for (auto v : firstValues)
+        EXPECT_EQ (v, BlepCorrector::getStepTable().front());
+}
+
+TEST (BlepCorrector, ScaleIsLimitedToItsRange)
+{
+    BlepCorrector c;
+    c.setScale (0.0f);
+    EXPECT_FLOAT_EQ (c.getScale(), 0.001f);
+    c.setScale (5.0f);
+    EXPECT_FLOAT_EQ (c.getScale(), 1.0f);
+    c.setScale (0.25f);
+    EXPECT_FLOAT_EQ (c.getScale(), 0.25f);
+}
+
+TEST (BlepCorrector, CorrectionStartsAtItsSampleAndIsDroppedAfterTheTable)
+{
+    BlepCorrector c;
+    c.setScale (1.0f);
+
+    constexpr int blockSize = 8;
+    const int i = 3;
+    c.addCorrection ({ 0.5f - (float) i, 0.0f, 2.0f, 0.0f });
+    EXPECT_FLOAT_EQ (c.getPending (0).rate, 8.0f);
+
+    std::vector<float> block (blockSize, 0.0f);
+    c.mixCorrections (block.data(), blockSize);
+
+    for (int k = 0; k < i; ++k)
+        EXPECT_EQ (block[(size_t) k], 0.0f) << "before the discontinuity, sample " << k;
+    EXPECT_GT (block[(size_t) i], 1.5f);   // just after the jump the correction is close to its height
+
+    // Position after the block: 0.5 - 3 + 8 = 5.5; 5.5 x 8 = 44 table points, still pending.
+    ASSERT_EQ (c.getNumPending(), 1);
+    EXPECT_FLOAT_EQ (c.getPending (0).position, 5.5f);
+
+    int blocks = 1;
+    while (c.getNumPending() > 0 && blocks < 10)
+    {
+        std::fill (block.begin(), block.end(), 0.0f);
+        c.mixCorrections (block.data(), blockSize);
+        ++blocks;
+    }
+
+    // 161 points at 8 per sample: gone once position x rate passes 161 (after 21 samples, block 3).
+    EXPECT_EQ (blocks, 3);
+    EXPECT_EQ (c.getNumPending(), 0);
+}
+
+TEST (BlepCorrector, TinyMeasuredJumpDisappears)
+{
+    BlepCorrector c;
+    c.addCorrection ({ -2.0f, 0.0f, 2.0f, 0.0f });
+
+    // A smooth ramp: no jump at sample 3.
+    std::vector<float> block { 0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f };
+    c.measureCorrections (block.data(), (int) block.size(), 1.0f);
+    EXPECT_EQ (c.getNumPending(), 0);
+
+    std::vector<float> silent (6, 0.0f);
+    c.mixCorrections (silent.data(), (int) silent.size());
+    for (auto v : silent)
+        EXPECT_EQ (v, 0.0f);
+}
+
+TEST (BlepCorrector, MeasuredJumpTakesTheHeightInTheAudio)
+{
+    BlepCorrector c;
+    c.setScale (1.0f);
+    c.addCorrection ({ -2.0f, 0.0f, 2.0f, 0.0f });   // discontinuity at place 3 of the block
+
+    std::vector<float> block { 0.5f, 0.5f, 0.5f, -0.25f, -0.25f, -0.25f };
+    c.measureCorrections (block.data(), (int) block.size(), 1.0f);
+
+    ASSERT_EQ (c.getNumPending(), 1);
+    EXPECT_NEAR (c.getPending (0).height, 0.75f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (c.getPending (0).position, -3.0f);
+}
+
+TEST (BlepCorrector, ClearEmptiesTheListSoTheNextBlockMixesNothing)
+{
+    BlepCorrector c;
+    for (int i = 0; i < 5; ++i)
+        c.addCorrection ({ (float) -i, 0.0f, 2.0f, 0.0f });
+
+    // clear() may come from another thread; it never waits for the audio side.
+    std::thread other ([&] { c.clear(); });
+    other.join();
+
+    EXPECT_EQ (c.getNumPending(), 0);
+    std::vector<float> block (16, 0.0f);
+    c.processBlock (block.data(), (int) block.size());
+    for (auto v : block)
+        EXPECT_EQ (v, 0.0f);
+    EXPECT_EQ (c.getLastSample(), 0.0f);
+}
+
+TEST (BlepCorrector, ShortBlocksNeverReadBeforeTheirStart)
+{
+    // Exact-size heap blocks: the sanitizer build reports any read before sample 0.
+    BlepCorrector c;
+    c.setScale (1.0f);
+
+    auto one = std::make_unique<float[]> (1);
+    one[0] = 0.25f;
+    c.processBlock (one.get(), 1);
+    EXPECT_EQ (c.getLastSample(), 0.25f);
+    EXPECT_EQ (c.getLastSlope(), 0.25f);   // against the last sample of the (empty) previous block
+
+    // A correction in the last (only) sample of a 1-sample block keeps the slope before it.
+    c.addCorrection ({ 0.3f, 0.0f, 2.0f, 0.0f });
+    one[0] = -0.75f;
+    c.processBlock (one.get(), 1);
+    EXPECT_EQ (c.getLastSlope(), 0.25f);
+
+    auto two = std::make_unique<float[]> (2);
+    two[0] = 0.5f;
+    two[1] = -0.5f;
+    c.addCorrection ({ 0.3f - 1.0f, 0.0f, 2.0f, 0.0f });
+    c.processBlock (two.get(), 2);
+    EXPECT_FLOAT_EQ (c.getLastSlope(), 0.5f - (-0.75f));
+}
+
+TEST (BlepCorrector, FullListReplacesItsOldestCorrection)
+{
+    BlepCorrector c (4);
+    for (int i = 0; i < 6; ++i)
+        c.addCorrection ({ (float) -i, 0.0f, 1.0f + (float) i, 0.0f });
+
+    EXPECT_EQ (c.getCapacity(), 4);
+    ASSERT_EQ (c.getNumPending(), 4);
+    EXPECT_EQ (c.getPending (0).height, 3.0f);
+    EXPECT_EQ (c.getPending (3).height, 6.0f);
+}
+
+TEST (BlepCorrector, TakeAndAppendMoveCorrectionsBetweenCorrectors)
+{
+    BlepCorrector source, target;
+    source.setScale (0.5f);
+    source.addCorrection ({ -1.0f, 0.0f, 2.0f, 0.0f });
+    source.addCorrection ({ -4.0f, 0.0f, -2.0f, 0.0f });
+
+    BlepCorrection taken[8];
+    const int n = source.takeCorrections (taken, 8);
+    EXPECT_EQ (n, 2);
+    EXPECT_EQ (source.getNumPending(), 0);
+
+    target.appendCorrections (taken, n);
+    ASSERT_EQ (target.getNumPending(), 2);
+    EXPECT_EQ (target.getPending (1).height, -2.0f);
+    EXPECT_EQ (target.getPending (1).rate, 4.0f);
+}
