@@ -7,8 +7,10 @@
 find_package(PkgConfig REQUIRED)
 # Debian's JUCE leaves these libraries' sources out: link the system ones, or a VST3 builds but
 # fails to load with unresolved symbols.
+# juce_core needs curl (its URL streams) and zlib; the audio formats and images need the rest.
+pkg_check_modules(FERVOR_BASE_SYSLIBS REQUIRED IMPORTED_TARGET libcurl zlib)
 pkg_check_modules(FERVOR_SYSLIBS REQUIRED IMPORTED_TARGET
-    flac vorbisenc vorbisfile vorbis ogg libcurl zlib libpng libjpeg)
+    flac vorbisenc vorbisfile vorbis ogg libpng libjpeg)
 
 # The settings every JUCE translation unit is compiled with, in both libraries.
 add_library(juce_settings INTERFACE)
@@ -45,7 +47,7 @@ target_link_libraries(juce_base
         juce::juce_audio_basics
     PUBLIC
         juce_settings
-        PkgConfig::FERVOR_SYSLIBS)
+        PkgConfig::FERVOR_BASE_SYSLIBS)
 
 add_library(juce_modules STATIC)
 
@@ -64,7 +66,8 @@ target_link_libraries(juce_modules
         juce::juce_audio_utils
         juce::juce_dsp
     PUBLIC
-        juce_base)
+        juce_base
+        PkgConfig::FERVOR_SYSLIBS)
 
 
 # Consumers see JUCE's headers as system headers: g++ 12 reports many false -Wdangling-pointer
