@@ -35,6 +35,27 @@ int sharedChannels (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<f
 {
     return juce::jmin (a.getNumChannels(), b.getNumChannels());
 }
+
+/** Reads the ring into the block: copies over the block's samples, or adds to them. */
+void readFromRing (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& ring, int ringIndex,
+                   float startGain, float endGain, int numSamples, bool addToBlock) noexcept
+{
+    const int channels = sharedChannels (ring, block);
+
+    forEachRingPiece (ring.getNumSamples(), ringIndex, transferLength (block, numSamples), startGain, endGain,
+                      [&] (int blockOffset, int ringOffset, int length, float g0, float g1)
+                      {
+                          for (int ch = 0; ch < channels; ++ch)
+                          {
+                              const float* from = ring.getReadPointer (ch, ringOffset);
+
+                              if (addToBlock)
+                                  block.addFromWithRamp (ch, blockOffset, from, length, g0, g1);
+                              else
+                                  block.copyFromWithRamp (ch, blockOffset, from, length, g0, g1);
+                          }
+                      });
+}
 } // namespace
 
 void ringWriteWithRamp (juce::AudioBuffer<float>& ring, int ringIndex, const juce::AudioBuffer<float>& block,
@@ -54,27 +75,11 @@ void ringWriteWithRamp (juce::AudioBuffer<float>& ring, int ringIndex, const juc
 void ringReadWithRamp (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& ring, int ringIndex,
                        float startGain, float endGain, int numSamples) noexcept
 {
-    const int channels = sharedChannels (ring, block);
-
-    forEachRingPiece (ring.getNumSamples(), ringIndex, transferLength (block, numSamples), startGain, endGain,
-                      [&] (int blockOffset, int ringOffset, int length, float g0, float g1)
-                      {
-                          for (int ch = 0; ch < channels; ++ch)
-                              block.copyFromWithRamp (ch, blockOffset, ring.getReadPointer (ch, ringOffset),
-                                                      length, g0, g1);
-                      });
+    readFromRing (block, ring, ringIndex, startGain, endGain, numSamples, false);
 }
 
 void ringAddWithRamp (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& ring, int ringIndex,
                       float startGain, float endGain, int numSamples) noexcept
 {
-    const int channels = sharedChannels (ring, block);
-
-    forEachRingPiece (ring.getNumSamples(), ringIndex, transferLength (block, numSamples), startGain, endGain,
-                      [&] (int blockOffset, int ringOffset, int length, float g0, float g1)
-                      {
-                          for (int ch = 0; ch < channels; ++ch)
-                              block.addFromWithRamp (ch, blockOffset, ring.getReadPointer (ch, ringOffset),
-                                                     length, g0, g1);
-                      });
+    readFromRing (block, ring, ringIndex, startGain, endGain, numSamples, true);
 }

@@ -1,33 +1,14 @@
 #include <gtest/gtest.h>
 #include "effects/dsp/AudioHistoryBuffer.h"
+#include "DspTestSignals.h"
 
 #include <cmath>
+
+using namespace dsptest;
 
 namespace
 {
 constexpr int blockSize = 8;
-
-/** A source whose sample i holds i on channel 0 and -i on channel 1: a resampled read shows the
-    position it came from. */
-juce::AudioBuffer<float> indexSource (int length)
-{
-    juce::AudioBuffer<float> b (2, length);
-
-    for (int i = 0; i < length; ++i)
-    {
-        b.setSample (0, i, (float) i);
-        b.setSample (1, i, (float) -i);
-    }
-
-    return b;
-}
-
-juce::AudioBuffer<float> silence (int length)
-{
-    juce::AudioBuffer<float> b (2, length);
-    b.clear();
-    return b;
-}
 
 /** Drains blocks of the given length until the write index sits at target. */
 void advanceTo (AudioHistoryBuffer& history, int target, int step)
@@ -66,7 +47,7 @@ TEST (AudioHistoryBuffer, ReadsBackAFadingCopyAtItsOffsetsAcrossTheWrap)
     history.setSize (blockSize);
     advanceTo (history, 76, 4);   // four samples before the end
 
-    const auto source = indexSource (64);
+    const auto source = indexed (64);
     const double end = history.writeFadingCopy (10.0, source, 1.0f, 1.0f);
     EXPECT_DOUBLE_EQ (end, 18.0);
 
@@ -91,7 +72,7 @@ TEST (AudioHistoryBuffer, FadingCopyResamplesAtItsRateAndFadesFromItsLevel)
 {
     AudioHistoryBuffer history;
     history.setSize (blockSize);
-    const auto source = indexSource (64);
+    const auto source = indexed (64);
 
     history.writeFadingCopy (20.0, source, 0.5f, 1.5f);   // positions 21.5, 23, 24.5, ...
 
@@ -106,7 +87,7 @@ TEST (AudioHistoryBuffer, CopiesStopAtTheSourcesEnds)
 {
     AudioHistoryBuffer history;
     history.setSize (blockSize);
-    const auto source = indexSource (12);
+    const auto source = indexed (12);
 
     // Start positions outside the source write nothing.
     for (const double start : { 0.0, -3.0, 12.0, 40.0 })
@@ -129,7 +110,7 @@ TEST (AudioHistoryBuffer, ClearRangeWrapsAtTheRingsEnd)
     history.setSize (blockSize);
     advanceTo (history, 76, 4);
 
-    const auto source = indexSource (64);
+    const auto source = indexed (64);
     history.writeFadingCopy (10.0, source, 1.0f, 1.0f);   // ring 76 .. 79, 0 .. 3
     history.clearRange (78, 4);                          // clears 78, 79, 0, 1
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "effects/dsp/VarispeedResampler.h"
+#include "DspTestSignals.h"
 
 #include <cmath>
 #include <vector>
@@ -7,25 +8,10 @@
 // The ring read of the modulated delays: per-sample rates, linear interpolation, wrapping at
 // both ends of the ring, no low-pass.
 
+using namespace dsptest;
+
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
-
-/** A ring whose sample i holds i (channel 0) and -i (channel 1): any interpolated read shows its
-    position directly. */
-juce::AudioBuffer<float> indexRing (int length)
-{
-    juce::AudioBuffer<float> ring (2, length);
-
-    for (int i = 0; i < length; ++i)
-    {
-        ring.setSample (0, i, (float) i);
-        ring.setSample (1, i, (float) -i);
-    }
-
-    return ring;
-}
-
 struct Rates
 {
     Rates (int n, float rate) : channels (2, std::vector<float> ((size_t) n, rate)) {}
@@ -56,7 +42,7 @@ double ringValueAt (double position, int length)
 TEST (VarispeedRead, ReadsAtEveryRateAndStartAcrossBothEndsOfTheRing)
 {
     const int length = 32;
-    const auto ring = indexRing (length);
+    const auto ring = indexed (length);
 
     struct Case { float rate; float start; };
     const Case cases[] = { { 1.0f, 20.0f }, { 1.0f, 20.5f }, { 0.3f, 25.25f }, { 2.5f, 3.0f },
@@ -65,8 +51,7 @@ TEST (VarispeedRead, ReadsAtEveryRateAndStartAcrossBothEndsOfTheRing)
     for (const auto& c : cases)
     {
         VarispeedResampler resampler;
-        juce::AudioBuffer<float> out (2, 40);
-        out.clear();
+        auto out = silence (40);
         Rates rates (40, c.rate);
         const float starts[] = { c.start, c.start };
 
@@ -85,7 +70,7 @@ TEST (VarispeedRead, ReadsAtEveryRateAndStartAcrossBothEndsOfTheRing)
 
 TEST (VarispeedRead, APositionStillOutsideTheRingAfterOneWrapEndsTheRead)
 {
-    const auto ring = indexRing (16);
+    const auto ring = indexed (16);
     VarispeedResampler resampler;
     juce::AudioBuffer<float> out (2, 8);
 
@@ -123,11 +108,7 @@ TEST (VarispeedRead, ModulatedReadIsClickFreeForwardsAndBackwards)
     const int n = 24000;
     const double toneCycles = 50.0 / 48000.0;
     const double sweepCycles = 2.0 / 48000.0;
-    juce::AudioBuffer<float> ring (2, length);
-
-    for (int i = 0; i < length; ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            ring.setSample (ch, i, 0.5f * (float) std::sin (twoPi * toneCycles * i));
+    const auto ring = sine (length, toneCycles, 0.5f, 0.0);
 
     // The rate swings between -4 and 6 twice a second.
     Rates rates (n, 0.0f);
@@ -136,8 +117,7 @@ TEST (VarispeedRead, ModulatedReadIsClickFreeForwardsAndBackwards)
             channel[k] = (float) (1.0 + 5.0 * std::sin (twoPi * sweepCycles * (double) k));
 
     VarispeedResampler resampler;
-    juce::AudioBuffer<float> out (2, n);
-    out.clear();
+    auto out = silence (n);
     const float starts[] = { 100.0f, 100.25f };
     resampler.readVarispeed (ring, out, rates.get(), starts, n);
 
@@ -147,12 +127,5 @@ TEST (VarispeedRead, ModulatedReadIsClickFreeForwardsAndBackwards)
                       + 5.0 * twoPi * sweepCycles * twoPi * toneCycles * 0.5;
 
     for (int ch = 0; ch < 2; ++ch)
-    {
-        double largest = 0.0;
-        for (int k = 2; k < n; ++k)
-            largest = std::max (largest, std::abs ((double) out.getSample (ch, k) - 2.0 * out.getSample (ch, k - 1)
-                                                   + out.getSample (ch, k - 2)));
-
-        EXPECT_LT (largest, 1.5 * bend) << "ch " << ch;
-    }
+        EXPECT_LT (largestSlopeChange (out, ch, 0, n), 1.5 * bend) << "ch " << ch;
 }

@@ -1,52 +1,20 @@
 #include <gtest/gtest.h>
 #include "effects/dsp/VarispeedResampler.h"
+#include "DspTestSignals.h"
 
-#include <cmath>
 #include <functional>
-#include <random>
+
+using namespace dsptest;
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr double twoPi = 6.283185307179586;
-
-juce::AudioBuffer<float> noise (int length, unsigned seed = 1)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    juce::AudioBuffer<float> b (2, length);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < length; ++i)
-            b.setSample (ch, i, dist (rng));
-
-    return b;
-}
-
-/** A sine at a frequency given in cycles per sample, the right channel a quarter cycle ahead. */
-juce::AudioBuffer<float> sine (int length, double cyclesPerSample, float amplitude = 0.5f)
-{
-    juce::AudioBuffer<float> b (2, length);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < length; ++i)
-            b.setSample (ch, i, amplitude * (float) std::sin (twoPi * cyclesPerSample * i + ch * twoPi / 4));
-
-    return b;
-}
 
 juce::Array<float> constantSpeed (int count, float speed)
 {
     juce::Array<float> increments;
     increments.insertMultiple (0, speed, count);
     return increments;
-}
-
-juce::AudioBuffer<float> silentOutput (int length)
-{
-    juce::AudioBuffer<float> b (2, length);
-    b.clear();
-    return b;
 }
 
 /** Amplitude of one frequency (cycles per sample) in a stretch of a channel, Hann-windowed. */
@@ -68,18 +36,6 @@ double amplitudeAt (const juce::AudioBuffer<float>& b, int channel, int start, i
 
 double toDb (double gain) { return 20.0 * std::log10 (gain); }
 
-/** Largest change of slope (second difference) over a stretch of a channel: a click or a jump
-    shows as a spike far above a smooth signal's. */
-double largestSlopeChange (const juce::AudioBuffer<float>& b, int channel, int start, int end)
-{
-    double largest = 0.0;
-
-    for (int i = start + 2; i < end; ++i)
-        largest = std::max (largest, std::abs ((double) b.getSample (channel, i) - 2.0 * b.getSample (channel, i - 1)
-                                               + b.getSample (channel, i - 2)));
-    return largest;
-}
-
 struct Prepared
 {
     Prepared() { resampler.prepare (sampleRate); }
@@ -95,7 +51,7 @@ TEST (VarispeedResampler, UnitSpeedReproducesTheSourceSampleForSampleWithNoLaten
     for (const float start : { 0.0f, 1.0f, 100.0f })
     {
         Prepared p;
-        auto out = silentOutput (1024);
+        auto out = silence (1024);
 
         const float end = p.resampler.processStretched (source, out, constantSpeed (1024, 1.0f), start);
 
@@ -111,7 +67,7 @@ TEST (VarispeedResampler, MinusOneReadsTheSourceBackwardsSampleForSample)
 {
     const auto source = noise (2048);
     Prepared p;
-    auto out = silentOutput (1000);
+    auto out = silence (1000);
 
     const float end = p.resampler.processStretched (source, out, constantSpeed (1000, -1.0f), 1500.0f);
 
@@ -149,7 +105,7 @@ TEST (VarispeedResampler, FractionalReadsInterpolateTheSameInEitherDirection)
     for (const float speed : { 0.25f, -0.25f, 0.5f, -0.5f, 0.3f, -0.7f })
     {
         VarispeedResampler resampler;   // not prepared: its low-pass passes the ramp unchanged
-        auto out = silentOutput (40);
+        auto out = silence (40);
 
         resampler.processStretched (source, out, constantSpeed (40, speed), 30.0f);
 
@@ -173,13 +129,13 @@ TEST (VarispeedResampler, BlockByBlockEqualsOneCall)
     for (const auto& c : cases)
     {
         Prepared whole;
-        auto expected = silentOutput (total);
+        auto expected = silence (total);
         whole.resampler.processStretched (source, expected, constantSpeed (total, c.speed), c.start);
 
         for (const int blockSize : { 1, 7, 64, 480 })
         {
             Prepared blocks;
-            auto got = silentOutput (total);
+            auto got = silence (total);
             float position = c.start;
 
             for (int done = 0; done < total; done += blockSize)
@@ -221,7 +177,7 @@ TEST (VarispeedResampler, SpeedTwoLowPassesAtAQuarterOfTheSampleRateBeforeReadin
     {
         const auto source = sine (2 * length + 16, c.sourceFrequency);
         Prepared p;
-        auto out = silentOutput (length);
+        auto out = silence (length);
         p.resampler.processStretched (source, out, constantSpeed (length, 2.0f), 0.0f);
 
         const double outputFrequency = std::abs (2.0 * c.sourceFrequency - std::round (2.0 * c.sourceFrequency));
@@ -241,7 +197,7 @@ TEST (VarispeedResampler, HalfSpeedLowPassesTheInterpolatedSignal)
     const auto source = sine (length / 2 + 16, sourceFrequency);
 
     Prepared filtered;
-    auto out = silentOutput (length);
+    auto out = silence (length);
     filtered.resampler.processStretched (source, out, constantSpeed (length, 0.5f), 0.0f);
 
     const double tone = amplitudeAt (out, 0, length - measured, measured, 0.1);
@@ -278,7 +234,7 @@ TEST (VarispeedResampler, SpeedChangesAreClickFree)
     for (const auto& sweep : sweeps)
     {
         Prepared p;
-        auto out = silentOutput (length);
+        auto out = silence (length);
         juce::Array<float> increments;
         float position = (float) (1.5 * length);
 
@@ -310,7 +266,7 @@ TEST (VarispeedResampler, RatioFollowsTheSpeedInStepsAndNeverBelowTheSlowestSpee
 {
     const auto source = noise (4096);
     Prepared p;
-    auto out = silentOutput (8);
+    auto out = silence (8);
 
     p.resampler.processStretched (source, out, constantSpeed (1, 1.004f), 100.0f);
     EXPECT_EQ (p.resampler.getRatio(), 1.0f);          // within the tolerance: not retuned
@@ -333,7 +289,7 @@ TEST (VarispeedResampler, SilenceSettlesToExactZeroAndFaultyInputStaysBounded)
 {
     Prepared p;
     auto loud = noise (4096);
-    auto out = silentOutput (512);
+    auto out = silence (512);
     p.resampler.processStretched (loud, out, constantSpeed (512, 2.0f), 0.0f);
 
     juce::AudioBuffer<float> silence (2, 4096);
