@@ -94,24 +94,30 @@ TEST (VarispeedResampler, OutputIsAddedAndAnEmptyCallWritesNothing)
     EXPECT_FLOAT_EQ (out.getSample (1, 5), 0.25f + source.getSample (1, 15));
 }
 
-TEST (VarispeedResampler, FractionalReadsInterpolateTheSameInEitherDirection)
+// On a ramp every linearly interpolated value is exact (value = position / 4), so any misplaced
+// read shows: slow reads (interpolated, then low-passed) and fast reads (low-passed, then
+// interpolated) at fractional and whole positions, in both directions.
+TEST (VarispeedResampler, ReadsLandOnTheirPositionAtEverySpeedInEitherDirection)
 {
-    // A slow ramp makes every interpolated value exact: value = position.
-    juce::AudioBuffer<float> source (2, 64);
-    for (int i = 0; i < 64; ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            source.setSample (ch, i, (float) i);
+    auto source = indexed (256);
+    source.applyGain (0.25f);   // within the range the resampler passes (|value| <= 100)
 
-    for (const float speed : { 0.25f, -0.25f, 0.5f, -0.5f, 0.3f, -0.7f })
-    {
-        VarispeedResampler resampler;   // not prepared: its low-pass passes the ramp unchanged
-        auto out = silence (40);
+    for (const float speed : { 0.25f, -0.25f, 0.5f, -0.5f, 0.3f, -0.7f, 1.5f, -1.5f, 2.0f, -2.0f, 2.75f, -3.25f })
+        for (const float start : { 120.0f, 120.5f, 120.3f })
+        {
+            VarispeedResampler resampler;   // not prepared: its low-pass passes the ramp unchanged
+            auto out = silence (30);
 
-        resampler.processStretched (source, out, constantSpeed (40, speed), 30.0f);
+            const float end = resampler.processStretched (source, out, constantSpeed (30, speed), start);
+            EXPECT_FLOAT_EQ (end, start + 30.0f * speed);
 
-        for (int i = 0; i < 40; ++i)
-            ASSERT_NEAR (out.getSample (0, i), 30.0f + speed * (float) i, 1.0e-4f) << "speed " << speed << " i " << i;
-    }
+            for (int i = 0; i < 30; ++i)
+            {
+                ASSERT_NEAR (out.getSample (0, i), 0.25f * (start + speed * (float) i), 1.0e-4f)
+                    << "speed " << speed << " start " << start << " i " << i;
+                ASSERT_NEAR (out.getSample (1, i), -out.getSample (0, i), 1.0e-4f);
+            }
+        }
 }
 
 //==============================================================================
