@@ -39,8 +39,8 @@ public:
         Each increment is the signed read step in source samples for its output sample; the first
         output sample is read at startPosition. Returns the read position after the last
         increment, which is the startPosition of the next call: consecutive calls join without a
-        seam and feed every source sample into the low-pass once. Source samples outside the
-        source read as silence. */
+        seam and, reading in one direction, feed every source sample into the low-pass once.
+        Positions outside the source, and values beyond +-100 or not numbers, read as silence. */
     float processStretched (const juce::AudioBuffer<float>& source,
                             juce::AudioBuffer<float>& destination,
                             const juce::Array<float>& increments,
