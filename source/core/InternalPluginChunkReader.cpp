@@ -1,17 +1,15 @@
 #include "core/InternalPluginChunkReader.h"
 
+#include "core/CheckedXml.h"
+#include "core/Utf8.h"
+
 namespace
 {
 /** Text from untrusted bytes: only well-formed UTF-8 becomes a string (the framework's string
     walker trusts lead bytes and would run past the end of malformed text). */
 bool decodeUtf8 (const char* text, size_t length, juce::String& result)
 {
-    if (length > (size_t) std::numeric_limits<int>::max()
-        || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
-        return false;
-
-    result = juce::String::fromUTF8 (text, (int) length);
-    return true;
+    return Utf8::toString (text, length, result);
 }
 
 /** A bounds-checked cursor over untrusted bytes, following the framework's stream encodings. */
@@ -339,94 +337,6 @@ bool readTree (ByteCursor& in, juce::ValueTree& result, int depth, TreeBudget& b
     result = tree;
     return true;
 }
-
-template <typename CharPointer>
-bool startsWith (CharPointer p, const char* prefix)
-{
-    return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (prefix), (int) std::strlen (prefix)) == 0;
-}
-
-/** Whether XML text may go to the framework's parser: a light scan that honours quoted attribute
-    values, comments, CDATA sections and processing instructions finds no element nesting deeper
-    than maxTreeDepth and no declaration (a document type declaration brings entities, which the
-    parser expands recursively without bound). */
-bool isXmlWithinLimits (const juce::String& text)
-{
-    int depth = 0;
-    auto p = text.getCharPointer();
-
-    while (! p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        ++p;
-
-        if (*p == '!' || *p == '?')
-        {
-            const char* closer = ">";
-
-            if (startsWith (p, "!--"))
-                closer = "-->";
-            else if (startsWith (p, "![CDATA["))
-                closer = "]]>";
-            else if (*p == '!')
-                return false;
-
-            const auto end = p.indexOf (juce::CharPointer_ASCII (closer));
-
-            if (end < 0)
-                break;
-
-            p += end + (int) std::strlen (closer);
-            continue;
-        }
-
-        const bool closing = *p == '/';
-        juce::juce_wchar quote = 0;
-        juce::juce_wchar previous = 0;
-
-        while (! p.isEmpty())
-        {
-            const auto c = *p;
-
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                break;
-            }
-
-            previous = c;
-            ++p;
-        }
-
-        if (closing)
-        {
-            depth = juce::jmax (0, depth - 1);
-        }
-        else
-        {
-            if (depth + 1 > StateChunkReader::maxTreeDepth)
-                return false;
-
-            if (previous != '/')
-                ++depth;
-        }
-    }
-
-    return true;
-}
 } // namespace
 
 namespace StateChunkReader
@@ -449,12 +359,17 @@ juce::ValueTree readBinaryValueTree (const void* data, size_t size, juce::String
     return tree;
 }
 
+static CheckedXml::Limits xmlLimits()
+{
+    CheckedXml::Limits limits;
+    limits.maxDepth = maxTreeDepth;
+    return limits;
+}
+
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text)
 {
-    if (text.isEmpty() || ! isXmlWithinLimits (text))
-        return {};
-
-    return juce::parseXML (text);
+    juce::String error;
+    return CheckedXml::parse (text, error, xmlLimits());
 }
 
 std::unique_ptr<juce::XmlElement> readXmlChunk (const void* data, size_t size)
@@ -478,12 +393,8 @@ std::unique_ptr<juce::XmlElement> readXmlChunk (const void* data, size_t size)
     const auto* terminator = static_cast<const char*> (std::memchr (text, 0, textLength));
     const auto usable = terminator != nullptr ? (size_t) (terminator - text) : textLength;
 
-    juce::String decoded;
-
-    if (! decodeUtf8 (text, usable, decoded))
-        return {};
-
-    return parseXmlSafely (decoded);
+    juce::String error;
+    return CheckedXml::parse (text, usable, error, xmlLimits());
 }
 
 /** Whether a file exists and is no larger than allowed; sets the error when it is not. */
@@ -525,11 +436,14 @@ std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::Str
     if (! isReadableFileOfSize (file, error, maxBytes))
         return {};
 
-    auto xml = parseXmlSafely (file.loadFileAsString());
+    juce::MemoryBlock bytes;
 
-    if (xml == nullptr)
-        error = "not acceptable XML";
+    if (! file.loadFileAsData (bytes))
+    {
+        error = "file cannot be read";
+        return {};
+    }
 
-    return xml;
+    return CheckedXml::parse (bytes.getData(), bytes.getSize(), error, xmlLimits());
 }
 } // namespace StateChunkReader

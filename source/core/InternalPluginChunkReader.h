@@ -38,8 +38,8 @@ juce::ValueTree readBinaryValueTree (const void* data, size_t size, juce::String
     does not parse (then the chunk is read as a binary value tree instead). */
 std::unique_ptr<juce::XmlElement> readXmlChunk (const void* data, size_t size);
 
-/** Parses XML text, refusing documents nested deeper than maxTreeDepth and documents with a
-    document type declaration (the framework expands its entities recursively, without bound). */
+/** Parses XML text through the checked XML reader (CheckedXml), refusing documents nested deeper
+    than maxTreeDepth; null when the text is not acceptable XML. */
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text);
 
 /** Longest file that the file readers load by default. */
@@ -49,8 +49,8 @@ inline constexpr juce::int64 defaultMaxFileBytes = 16 * 1024 * 1024;
 juce::ValueTree readValueTreeFile (const juce::File& file, juce::String& error,
                                    juce::int64 maxBytes = defaultMaxFileBytes, const TreeLimits& limits = {});
 
-/** Reads a whole XML file (at most maxBytes long) through parseXmlSafely. Returns null and sets
-    the error text when the file is missing, too long or not acceptable XML. */
+/** Reads a whole XML file (at most maxBytes long) through the checked XML reader. Returns null and
+    sets the error text when the file is missing, too long, not valid UTF-8 or not acceptable XML. */
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::String& error,
                                                juce::int64 maxBytes = defaultMaxFileBytes);
 } // namespace StateChunkReader

@@ -2,6 +2,7 @@
 
 #include "InternalPluginTestProcessor.h"
 #include "support/TestHelpers.h"
+#include "core/InternalPluginChunkReader.h"
 #include "core/SharedConstants.h"
 
 using fervor::test::InternalPluginTestProcessor;
@@ -197,9 +198,37 @@ TEST_F (InternalPluginStateTest, CorruptChunksAreRefusedAndTheStateIsKept)
     const auto deepXmlChunk = xmlChunk (deepXml);
     refuse (deepXmlChunk.getData(), deepXmlChunk.getSize(), "deep xml");
 
+    // XML that sent the framework's parser into an endless loop, and XML ending inside a character
+    // reference that it read past. Their XML is refused; what the bytes hold as a binary tree (a
+    // stray tree with no parameters) changes nothing.
+    for (const auto* name : { "outside_input/chunk_pi_then_text.bin", "outside_input/chunk_entity_at_end.bin" })
+    {
+        const auto chunk = fervor::test::fixtureBytes (name);
+        ASSERT_GT (chunk.getSize(), 0u) << name;
+        EXPECT_EQ (StateChunkReader::readXmlChunk (chunk.getData(), chunk.getSize()), nullptr) << name;
+        target.setStateFromData (chunk.getData(), (int) chunk.getSize(), true);
+    }
+
     ASSERT_TRUE (fervor::test::drainMessageQueue());   // a hand-over to the state thread would have run
     EXPECT_TRUE (target.waitForStateThread());
     EXPECT_FLOAT_EQ (plain (target, Index::gainIndex), -3.0f);
+}
+
+TEST_F (InternalPluginStateTest, HostilePresetFileIsRefusedAndTheStateIsKept)
+{
+    InternalPluginTestProcessor target;
+    setPlain (target, Index::gainIndex, -3.0f);
+
+    const auto folder = target.getPresetFolder();
+    folder.createDirectory();
+    const auto bytes = fervor::test::fixtureBytes ("outside_input/preset_pi_then_text.fx");
+    ASSERT_GT (bytes.getSize(), 0u);
+    ASSERT_TRUE (folder.getChildFile ("Hostile.fx").replaceWithData (bytes.getData(), bytes.getSize()));
+
+    EXPECT_FALSE (target.loadPresetByName ("Hostile"));
+    EXPECT_TRUE (target.waitForStateThread());
+    EXPECT_FLOAT_EQ (plain (target, Index::gainIndex), -3.0f);
+    folder.deleteRecursively();
 }
 
 TEST_F (InternalPluginStateTest, TopLevelKeepsItsEnabledButAnEffectFollowsTheChunk)

@@ -174,6 +174,7 @@ TEST_F (SharedDataFilesTest, UnreadableSettingsFileIsKeptAsideAndDefaultsApply)
         { "100,000 elements deep",                 textBytes (fervor::fuzz::deeplyNestedXml (100000)) },
         { "not XML",                               textBytes ("CPRP\x01\x02\x03 not a settings file") },
         { "another kind of XML",                   textBytes ("<KNOWNPLUGINS/>") },
+        { "processing instruction then text",      fervor::test::fixtureBytes ("outside_input/settings_pi_then_text.settings") },
     };
 
     for (const auto& input : inputs)
@@ -200,6 +201,8 @@ TEST_F (SharedDataFilesTest, UnreadablePluginListIsKeptAsideAndRebuilt)
         { "entities that expand into each other", textBytes (fervor::fuzz::xmlEntityCycle) },
         { "100,000 elements deep",                 textBytes (fervor::fuzz::deeplyNestedXml (100000)) },
         { "another kind of XML",                   textBytes ("<PROPERTIES/>") },
+        { "processing instruction then text",      fervor::test::fixtureBytes ("outside_input/plugins_pi_then_text.xml") },
+        { "ends in an invalid byte",               fervor::test::fixtureBytes ("outside_input/plugins_invalid_utf8.xml") },
     };
 
     for (const auto& input : inputs)

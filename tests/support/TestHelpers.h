@@ -46,4 +46,11 @@ inline void pumpFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+/** The bytes of a file in tests/fixtures (empty when it cannot be read). */
+inline juce::MemoryBlock fixtureBytes (const char* relativePath)
+{
+    juce::MemoryBlock bytes;
+    juce::File (FERVOR_TEST_FIXTURES).getChildFile (relativePath).loadFileAsData (bytes);
+    return bytes;
+}
 } // namespace fervor::test

@@ -156,17 +156,19 @@ bool InternalPlugin::loadPresetByName (const juce::String& name)
         }
     }
 
-    if (! found.existsAsFile() || found.getSize() > maxPresetFileBytes)
+    if (! found.existsAsFile())
     {
         juce::Logger::writeToLog (getName() + ": preset not found: " + name);
         return false;
     }
 
-    const auto xml = StateChunkReader::parseXmlSafely (found.loadFileAsString());
+    juce::String error;
+    const auto xml = StateChunkReader::readXmlFile (found, error, maxPresetFileBytes);
 
     if (xml == nullptr || ! xml->hasTagName ("Preset"))
     {
-        juce::Logger::writeToLog (getName() + ": preset file cannot be read: " + found.getFullPathName());
+        juce::Logger::writeToLog (getName() + ": preset file cannot be read (" + (xml == nullptr ? error : "not a preset")
+                                  + "): " + found.getFullPathName());
         return false;
     }
 
