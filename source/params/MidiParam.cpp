@@ -192,6 +192,11 @@ juce::String MidiParam::getUnits() const
 //==============================================================================
 void MidiParam::setNormalisedValue (float a, bool shouldNotifyHost, double)
 {
+    // Every value from outside (host, state, MIDI, modulation) comes through here: a value that is
+    // not a number, or not a normalised value at all, is refused and the parameter keeps its own.
+    if (! std::isfinite (a))
+        return;
+
     lastChangeMs.store (juce::Time::getMillisecondCounter());
 
     auto* vo = valueObject.get();
@@ -241,7 +246,7 @@ void MidiParam::setNormalisedValue (float a, bool shouldNotifyHost, double)
 
 void MidiParam::setPlainValue (float plain)
 {
-    if (getPlainValue() == plain)
+    if (! std::isfinite (plain) || getPlainValue() == plain)
         return;
 
     const auto& range = getNormalisableRange();

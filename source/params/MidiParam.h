@@ -195,7 +195,7 @@ public:
     float getModulationOffset() const noexcept   { return modulationOffset.getCurrentValue(); }
     void updateModulationBase (float v) noexcept;
 
-    void setModulationDepth (float d) noexcept   { modulationDepth.store (d); }
+    void setModulationDepth (float d) noexcept   { if (std::isfinite (d)) modulationDepth.store (d); }
     float getModulationDepth() const noexcept    { return modulationDepth.load(); }
 
     /** Length of the modulation ramp. */

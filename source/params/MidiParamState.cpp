@@ -208,10 +208,7 @@ void MidiParam::loadState (juce::ValueTree parent)
     const auto v = (float) (double) child.getProperty (StateKeys::value);
 
     if (! std::isfinite (v))
-    {
-        setNormalisedValue (removeSkew (getDefaultValue()), true, 0.0);   // a broken value: the default
-        return;
-    }
+        return;   // not a number: the parameter keeps the value it has
 
     if (isAutomationRunning())
         setAutomatorBaseValue (v);

@@ -11,6 +11,9 @@ ParameterValueObject::~ParameterValueObject()
 //==============================================================================
 void ParameterValueObject::setValue (float newValue)
 {
+    if (! std::isfinite (newValue))
+        return;   // the store never holds a non-number: the value stays
+
     if (std::abs (newValue) <= 1.0e-8f)
         newValue = 0.0f;
 

@@ -291,10 +291,15 @@ TEST (ParameterState, BrokenStateFallsBackSafely)
     EXPECT_EQ (p.getCurrentRangeEnd(), 10.0f);
     EXPECT_TRUE (std::isfinite (p.getPlainValue()));
 
-    child.setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
-    p.setDefaultValue (0.5f, true);
-    p.loadState (parent);
-    EXPECT_FLOAT_EQ (p.getPlainValue(), 5.0f);
+    // Not a number: the parameter keeps the value it has.
+    p.setPlainValue (3.0f);
+
+    for (auto bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1.0e300 })
+    {
+        child.setProperty ("value", bad, nullptr);
+        p.loadState (parent);
+        EXPECT_FLOAT_EQ (p.getPlainValue(), 3.0f) << bad;
+    }
 }
 
 TEST (ParameterState, SettingsEntryHoldsInvertedMapAndOptionalState)

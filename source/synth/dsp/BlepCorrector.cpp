@@ -335,8 +335,10 @@ void BlepCorrector::mixCorrections (float* samples, int numSamples) noexcept
             if (g < 0.0f)
                 continue;
 
-            const bool stepDone = ! hasStep || g >= limit;
-            const bool rampDone = ! hasRamp || h >= limit;
+            // Written so that a position that is not a number counts as done: no table index is
+            // ever made from one.
+            const bool stepDone = ! hasStep || ! (g < limit);
+            const bool rampDone = ! hasRamp || ! (h < limit) || ! (h >= 0.0f);
             if (stepDone && rampDone)
                 break;
 

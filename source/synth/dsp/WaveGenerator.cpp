@@ -31,6 +31,10 @@ float sineLookup (float x) noexcept
 {
     const auto& table = getSineTable();
     const float u = x / twoPi * (float) sineTableSize;
+
+    if (! (std::abs (u) < 1.0e9f))
+        return 0.0f;   // not a phase (a non-number or beyond float precision): no table index from it
+
     const float whole = std::floor (u);
     const float fraction = u - whole;
     const int i = (((int) whole % sineTableSize) + sineTableSize) % sineTableSize;
