@@ -3,6 +3,9 @@
 // the content packs.
 
 #include "core/MySharedData.h"
+
+#include "core/ContentPack.h"
+#include "core/SafeDirectory.h"
 #include "core/InternalPluginChunkReader.h"
 
 namespace
@@ -281,39 +284,24 @@ void MySharedData::writeCrashLog (void*)
 
 void MySharedData::installContentPacks()
 {
-    const auto archives = userDataFolder.findChildFiles (juce::File::findFiles, false, "*.zip");
+    const auto archives = SafeDirectory::findChildren (userDataFolder, SafeDirectory::files, false, "*.zip");
 
     for (const auto& archive : archives)
     {
+        // Exactly ".zip": an archive named "b.ZIP" is left alone.
         if (archive.getFileExtension() != ".zip" || ! archive.existsAsFile())
             continue;
 
-        bool complete = false;
+        const auto result = ContentPack::install (archive, userDataFolder);
 
+        if (result.wasOk())
         {
-            juce::ZipFile zip (archive);
-            complete = zip.getNumEntries() > 0;
-
-            for (int i = 0; complete && i < zip.getNumEntries(); ++i)
-            {
-                const auto* entry = zip.getEntry (i);
-
-                // Links are never created, and nothing may land outside the data root.
-                if (entry == nullptr || entry->isSymbolicLink)
-                {
-                    complete = false;
-                    break;
-                }
-
-                complete = zip.uncompressEntry (i, userDataFolder,
-                                                juce::ZipFile::OverwriteFiles::yes,
-                                                juce::ZipFile::FollowSymlinks::no).wasOk();
-            }
+            archive.deleteFile();
+            continue;
         }
 
-        if (complete)
-            archive.deleteFile();
-        else
-            archive.moveFileTo (archive.getSiblingFile (archive.getFileName() + ".failed"));   // not retried at every start
+        // Renamed once, so it is not tried again at every start.
+        juce::Logger::writeToLog ("Content pack " + archive.getFileName() + " not installed: " + result.getErrorMessage());
+        archive.moveFileTo (archive.getSiblingFile (archive.getFileName() + ".failed").getNonexistentSibling (false));
     }
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include "core/MySharedData.h"
+#include "core/SafeDirectory.h"
 #include "support/TestHelpers.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <iterator>
 #include <thread>
 
@@ -145,30 +148,72 @@ TEST_F (SharedDataServicesTest, ContentPacksUnpackIntoTheDataRoot)
     preset.replaceWithText ("old");
 
     writeZip (userDataFolder.getChildFile ("a.zip"), { { "Presets/Synth/Pack/Lead.fx", "new" },
-                                                       { "Library/readme.txt", "hello" } });
-    writeZip (userDataFolder.getChildFile ("b.ZIP"), { { "b.txt", "b" } });
-    writeZip (userDataFolder.getChildFile ("escape.zip"), { { "inside.txt", "in" },
-                                                            { "../../outside.txt", "out" },
-                                                            { "after.txt", "after" } });
+                                                       { "SampleBanks/Piano/C4.wav", "wave" } });
+    writeZip (userDataFolder.getChildFile ("b.ZIP"), { { "Presets/b.fx", "b" } });
     userDataFolder.getChildFile ("broken.zip").replaceWithText ("not a zip archive");
 
     auto shared = getSharedData();
 
     EXPECT_EQ (preset.loadFileAsString(), "new");
-    EXPECT_EQ (libraryFolder.getChildFile ("readme.txt").loadFileAsString(), "hello");
+    EXPECT_EQ (sampleBanksFolder.getChildFile ("Piano/C4.wav").loadFileAsString(), "wave");
     EXPECT_FALSE (userDataFolder.getChildFile ("a.zip").exists());
 
     EXPECT_TRUE (userDataFolder.getChildFile ("b.ZIP").existsAsFile());   // upper-case extension: left alone
-    EXPECT_FALSE (userDataFolder.getChildFile ("b.txt").exists());
+    EXPECT_FALSE (presetsFolder.getChildFile ("b.fx").exists());
 
-    // The climbing entry is refused: nothing outside the data root, extraction stops there, and
-    // the archive is set aside instead of being retried at every start.
-    EXPECT_FALSE (userDataFolder.getParentDirectory().getParentDirectory().getChildFile ("outside.txt").exists());
-    EXPECT_TRUE (userDataFolder.getChildFile ("inside.txt").existsAsFile());
-    EXPECT_FALSE (userDataFolder.getChildFile ("after.txt").exists());
-    EXPECT_FALSE (userDataFolder.getChildFile ("escape.zip").exists());
-    EXPECT_TRUE (userDataFolder.getChildFile ("escape.zip.failed").existsAsFile());
+    // A broken archive is set aside instead of being retried at every start.
     EXPECT_TRUE (userDataFolder.getChildFile ("broken.zip.failed").existsAsFile());
+    EXPECT_FALSE (userDataFolder.getChildFile (".unpacking").exists());
+}
+
+TEST_F (SharedDataServicesTest, ContentPacksThatReachBeyondContentChangeNothing)
+{
+    // Settings, user file, plug-in list, a climb out of the data root after a good entry, a name
+    // that is not UTF-8 (it sent the framework into endless recursion at every start), and
+    // entries in a content folder that are not content.
+    MySharedData::getSettingsFile().create();
+    MySharedData::getSettingsFile().replaceWithText ("<PROPERTIES/>");
+    const auto settingsBefore = MySharedData::getSettingsFile().loadFileAsString();
+
+    const char* fixtures[] = { "pack_settings.zip", "pack_user_file.zip", "pack_plugin_list.zip",
+                               "pack_half_bad.zip", "pack_invalid_name.zip" };
+
+    for (const auto* name : fixtures)
+    {
+        const auto bytes = fervor::test::fixtureBytes ((juce::String ("outside_input/") + name).toRawUTF8());
+        ASSERT_GT (bytes.getSize(), 0u) << name;
+        userDataFolder.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
+    const std::pair<const char*, juce::String> built[] = {
+        { "program.zip",   "Presets/Fervor Synth/run.sh" },
+        { "bundle.zip",    "SampleBanks/Thing.vst3/Contents/x86_64-linux/Thing.so" },
+        { "hidden.zip",    "Presets/.hidden.fx" },
+        { "absolute.zip",  "/Presets/abs.fx" },
+        { "backslash.zip", "Presets\\..\\..\\win.fx" },
+        { "maps.zip",      "Midi Maps/Fervor Synth" },
+    };
+
+    for (const auto& [archive, path] : built)
+        writeZip (userDataFolder.getChildFile (archive), { { path, "x" } });
+
+    {
+        auto shared = getSharedData();
+        EXPECT_EQ (shared->getApiBaseAddress(), "");
+    }
+
+    for (const auto* name : fixtures)
+        EXPECT_TRUE (userDataFolder.getChildFile (juce::String (name) + ".failed").existsAsFile()) << name;
+
+    for (const auto& entry : built)
+        EXPECT_TRUE (userDataFolder.getChildFile (juce::String (entry.first) + ".failed").existsAsFile()) << entry.first;
+
+    EXPECT_FALSE (MySharedData::getUserFile().loadFileAsString() == "x");
+    EXPECT_FALSE (MySharedData::getPluginListFile().loadFileAsString().contains ("/tmp/x.vst3"));
+    EXPECT_FALSE (presetsFolder.getChildFile ("Fervor Synth/Good.fx").exists());
+    EXPECT_FALSE (presetsFolder.getChildFile ("Fervor Synth/run.sh").exists());
+    EXPECT_FALSE (userDataFolder.getParentDirectory().getParentDirectory().getChildFile ("escape.fx").exists());
+    EXPECT_FALSE (userDataFolder.getChildFile (".unpacking").exists());
 }
 
 TEST_F (SharedDataServicesTest, ContentPacksNeverCreateLinks)
@@ -180,15 +225,34 @@ TEST_F (SharedDataServicesTest, ContentPacksNeverCreateLinks)
 
     {
         juce::ZipFile::Builder builder;
-        builder.addFile (link, 0, "Library/link");
+        builder.addFile (link, 0, "Presets/link.fx");
         juce::FileOutputStream out (userDataFolder.getChildFile ("links.zip"));
         ASSERT_TRUE (builder.writeToStream (out, nullptr));
     }
 
     auto shared = getSharedData();
-    EXPECT_FALSE (libraryFolder.getChildFile ("link").isSymbolicLink());
-    EXPECT_FALSE (libraryFolder.getChildFile ("link").exists());
+    EXPECT_FALSE (presetsFolder.getChildFile ("link.fx").isSymbolicLink());
+    EXPECT_FALSE (presetsFolder.getChildFile ("link.fx").exists());
     scratch.deleteRecursively();
+}
+
+TEST_F (SharedDataServicesTest, FolderScansSkipNamesThatAreNotText)
+{
+    // A file whose name is not UTF-8, left by another program: the preset scan passes it by.
+    const auto folder = presetsFolder.getChildFile ("Scan");
+    folder.createDirectory();
+    folder.getChildFile ("Good.fx").replaceWithText ("<Preset/>");
+    const auto badPath = folder.getFullPathName().toStdString() + "/\xc1\xff.fx";
+    const auto fd = ::open (badPath.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE (fd, 0);
+    ::close (fd);
+
+    const auto found = SafeDirectory::findChildren (presetsFolder, SafeDirectory::files, true, "*.fx");
+    ASSERT_EQ (found.size(), 1);
+    EXPECT_EQ (found[0].getFileName(), "Good.fx");
+    EXPECT_TRUE (SafeDirectory::hasAnyEntry (folder));
+
+    ::unlink (badPath.c_str());   // the framework's own recursive delete would trip over it
 }
 
 //==============================================================================

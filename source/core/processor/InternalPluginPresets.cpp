@@ -5,6 +5,7 @@
 #include "core/processor/InternalPlugin.h"
 
 #include "core/InternalPluginChunkReader.h"
+#include "core/SafeDirectory.h"
 #include "core/processor/InternalPluginThreads.h"
 #include "core/SharedConstants.h"
 
@@ -147,14 +148,14 @@ bool InternalPlugin::loadPresetByName (const juce::String& name)
     const auto wanted = juce::File::createLegalFileName (name) + ".fx";
     juce::File found;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (getPresetFolder(), true, "*.fx", juce::File::findFiles))
+    SafeDirectory::forEachChild (getPresetFolder(), SafeDirectory::files, true, "*.fx", [&] (const juce::File& file)
     {
-        if (entry.getFile().getFileName() == wanted)
-        {
-            found = entry.getFile();
-            break;
-        }
-    }
+        if (file.getFileName() != wanted)
+            return true;
+
+        found = file;
+        return false;
+    });
 
     if (! found.existsAsFile())
     {
@@ -220,13 +221,15 @@ void InternalPlugin::PresetSearcher::run()
 {
     juce::StringArray names;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (processor.getPresetFolder(), true, "*.fx", juce::File::findFiles))
+    const bool finished = SafeDirectory::forEachChild (processor.getPresetFolder(), SafeDirectory::files, true, "*.fx",
+                                                       [&] (const juce::File& file)
     {
-        if (threadShouldExit())
-            return;
+        names.addIfNotAlreadyThere (file.getFileNameWithoutExtension());
+        return ! threadShouldExit();
+    });
 
-        names.addIfNotAlreadyThere (entry.getFile().getFileNameWithoutExtension());
-    }
+    if (! finished)
+        return;
 
     names.sort (true);
 

@@ -4,6 +4,7 @@
 #include "core/processor/InternalPlugin.h"
 
 #include "core/InternalPluginChunkReader.h"
+#include "core/SafeDirectory.h"
 #include "core/processor/InternalPluginThreads.h"
 #include "core/SharedConstants.h"
 
@@ -97,8 +98,7 @@ void InternalPlugin::saveSettings()
     if (file.isDirectory())
     {
         // Only an empty folder is cleared out of the way; a folder with contents is not ours to delete.
-        if (file.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles) > 0
-            || ! file.deleteRecursively (false))
+        if (SafeDirectory::hasAnyEntry (file) || ! file.deleteFile())
         {
             juce::Logger::writeToLog (pluginName + ": settings not saved, a folder is in the way: " + file.getFullPathName());
             return;
