@@ -1,5 +1,6 @@
 #include "core/ContentPack.h"
 
+#include "core/SharedConstants.h"
 #include "core/Utf8.h"
 
 #include <vector>
@@ -136,8 +137,13 @@ bool unpackEntry (juce::ZipFile& zip, int index, const DirectoryEntry& entry, co
 
 bool isContentPath (const juce::String& path)
 {
-    static const juce::StringArray presetTypes { "fx" };
-    static const juce::StringArray sampleBankTypes { "fx", "sfz", "wav", "aif", "aiff", "flac", "mp3", "ogg" };
+    static const juce::StringArray presetTypes { ".fx" };
+    static const juce::StringArray sampleBankTypes = []
+    {
+        auto types = audioFileExtensions;
+        types.add (".fx");
+        return types;
+    }();
 
     if (path.length() > 1024 || path.containsAnyOf ("\\:") || path.startsWithChar ('/'))
         return false;
@@ -172,7 +178,7 @@ bool isContentPath (const juce::String& path)
     if (isFolder)
         return true;
 
-    const auto extension = parts[parts.size() - 1].fromLastOccurrenceOf (".", false, false);
+    const auto extension = parts[parts.size() - 1].fromLastOccurrenceOf (".", true, false);
     return parts[parts.size() - 1].containsChar ('.') && allowed->contains (extension, true);
 }
 

@@ -1,5 +1,11 @@
 #include "core/SharedConstants.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <cerrno>
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
+
 namespace
 {
 juce::File findDataRoot()
@@ -119,6 +125,44 @@ void softClip (float* samples, int numSamples) noexcept
     }
 }
 
+#if JUCE_LINUX || JUCE_BSD
+bool launchDetached (const juce::String& program, const juce::String& argument)
+{
+    // Everything the child needs is prepared before the fork: between fork and exec only
+    // async-signal-safe calls are allowed in a threaded process.
+    const std::string programText = program.toStdString(), argumentText = argument.toStdString();
+    char* const arguments[] = { const_cast<char*> (programText.c_str()), const_cast<char*> (argumentText.c_str()), nullptr };
+
+    const auto child = fork();
+
+    if (child < 0)
+        return false;
+
+    if (child == 0)
+    {
+        // The program runs in a grandchild that the system adopts and reaps; this child ends at
+        // once and is reaped below, so no launch leaves a zombie behind.
+        const auto grandchild = fork();
+
+        if (grandchild == 0)
+        {
+            execvp (arguments[0], arguments);
+            _exit (127);
+        }
+
+        _exit (grandchild < 0 ? 1 : 0);
+    }
+
+    int status = 0;
+
+    while (waitpid (child, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+#endif
+
 bool openInWebBrowser (const juce::String& address)
 {
     const auto trimmed = address.trim();
@@ -131,8 +175,7 @@ bool openInWebBrowser (const juce::String& address)
 
    #if JUCE_LINUX || JUCE_BSD
     // Process::openDocument goes through a shell here: start the opener directly instead.
-    juce::ChildProcess opener;
-    return opener.start (juce::StringArray { "xdg-open", trimmed }, 0);
+    return launchDetached ("xdg-open", trimmed);
    #else
     return juce::URL (trimmed).launchInDefaultBrowser();
    #endif

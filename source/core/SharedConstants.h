@@ -100,3 +100,9 @@ inline UpperLayerHook<void (const juce::String& text)> messageWindowMaker;
 /** Opens an http(s) address in the system's web browser without going through a shell.
     Returns false (and does nothing) for an empty or non-web address. */
 bool openInWebBrowser (const juce::String& address);
+
+#if JUCE_LINUX || JUCE_BSD
+/** Starts a program with one argument, without a shell and without waiting for it; the launch
+    leaves no zombie process behind. Returns false when it could not be started. */
+bool launchDetached (const juce::String& program, const juce::String& argument);
+#endif

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/wait.h>
 #include "core/SharedConstants.h"
 
 TEST (MelRange, KnownPositionsAndFrequencies)
@@ -118,4 +121,17 @@ TEST (OpenInWebBrowser, RefusesAnythingButWebAddresses)
     EXPECT_FALSE (openInWebBrowser (""));
     EXPECT_FALSE (openInWebBrowser ("file:///etc/passwd"));
     EXPECT_FALSE (openInWebBrowser ("; rm -rf ~"));
+}
+
+TEST (OpenInWebBrowser, LaunchesLeaveNoZombie)
+{
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (launchDetached ("true", "ignored"));
+
+    EXPECT_TRUE (launchDetached ("no-such-program-here", "x"));   // its failure is the grandchild's
+
+    // Every child was reaped: none is left to wait for.
+    errno = 0;
+    EXPECT_EQ (waitpid (-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ (errno, ECHILD);
 }
