@@ -71,7 +71,7 @@ std::vector<juce::MemoryBlock> seedCorpus()
 
 void feed (const juce::MemoryBlock& input)
 {
-    fuzzStateChunk (static_cast<const uint8_t*> (input.getData()), input.getSize());
+    EXPECT_TRUE (fuzzStateChunk (static_cast<const uint8_t*> (input.getData()), input.getSize()));
 }
 } // namespace
 

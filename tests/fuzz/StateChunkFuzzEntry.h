@@ -1,11 +1,12 @@
 #pragma once
 
 // Fuzz entry for the processor's state chunk reader: the bytes go to a test processor's
-// setStateInformation exactly as a host would hand them over. A libFuzzer target calls this from
-// LLVMFuzzerTestOneInput; the core tests run it over a seed corpus and mutated inputs.
+// setStateInformation exactly as a host would hand them over, the state thread's apply job runs to
+// its end, and one block is rendered. A libFuzzer target calls this from LLVMFuzzerTestOneInput;
+// the core tests run it over the seed corpus and mutated inputs.
 
 #include "../core/InternalPluginTestProcessor.h"
-#include "FuzzSupport.h"
+#include "FuzzHarness.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,33 +26,46 @@ inline std::unique_ptr<fervor::test::InternalPluginTestProcessor>& stateChunkFuz
 /** The processor every input goes to, made on first use. */
 inline fervor::test::InternalPluginTestProcessor& stateChunkFuzzProcessor()
 {
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    initialiseFrameworkOnce();
     auto& processor = stateChunkFuzzProcessorHolder();
 
     if (processor == nullptr)
     {
-        juce::Logger::setCurrentLogger (&silentLogger());
         processor = std::make_unique<fervor::test::InternalPluginTestProcessor>();
+        processor->prepareToPlay (48000.0, 64);
     }
 
     return *processor;
 }
 
-/** Deletes the processor and restores the log (a test driver calls it when done). */
+/** Deletes the processor (a test driver calls it when done). */
 inline void releaseStateChunkFuzzProcessor()
 {
     stateChunkFuzzProcessorHolder().reset();
-
-    if (juce::Logger::getCurrentLogger() == &silentLogger())
-        juce::Logger::setCurrentLogger (nullptr);
 }
 } // namespace fervor::fuzz
 
-/** Feeds one input to the state chunk reader. Never crashes or hangs on any input. */
-inline int fuzzStateChunk (const uint8_t* data, size_t size)
+/** Feeds one input to the state chunk reader, lets the apply job finish and renders one block.
+    Never crashes or hangs on any input; returns false when the processor did not come back to
+    rest or rendered a sample that is not a number. */
+inline bool fuzzStateChunk (const uint8_t* data, size_t size)
 {
     auto& processor = fervor::fuzz::stateChunkFuzzProcessor();
     const auto clipped = (int) std::min (size, (size_t) std::numeric_limits<int>::max());
     processor.setStateInformation (data, clipped);
-    return 0;
+
+    if (! fervor::fuzz::runMessagesUntil ([&] { return ! processor.isBusy(); }) || ! processor.waitForStateThread (5000))
+        return false;
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+
+    return true;
 }

@@ -1,0 +1,132 @@
+#pragma once
+
+// Fuzz entries for the readers of files that come from outside, besides the state chunk and the
+// user file: a preset file, the known-plug-in list, the settings file, a MIDI map and a content
+// pack. Each writes the input where the program would find it and reads it the program's way.
+// Every entry returns whether the reader kept its promises; none may crash or hang on any input.
+
+#include "StateChunkFuzzEntry.h"
+
+#include "core/ContentPack.h"
+#include "core/MySharedData.h"
+#include "core/SafeDirectory.h"
+#include "params/MidiParam.h"
+
+namespace fervor::fuzz
+{
+inline bool writeInput (const juce::File& file, const uint8_t* data, size_t size)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    return size == 0 ? file.create().wasOk() : file.replaceWithData (data, size);
+}
+
+/** Removes what a reader kept aside next to a file ("<name>.corrupt", "<name>(2).corrupt", ...). */
+inline void removeKeptAside (const juce::File& file)
+{
+    for (const auto& f : SafeDirectory::findChildren (file.getParentDirectory(), SafeDirectory::files, false,
+                                                      file.getFileName() + "*.corrupt"))
+        f.deleteFile();
+}
+} // namespace fervor::fuzz
+
+/** A preset file found by name and loaded into the processor, whose state thread then finishes. */
+inline bool fuzzPresetFile (const uint8_t* data, size_t size)
+{
+    auto& processor = fervor::fuzz::stateChunkFuzzProcessor();
+    const auto file = processor.getPresetFolder().getChildFile ("Fuzz.fx");
+
+    if (! fervor::fuzz::writeInput (file, data, size))
+        return false;
+
+    processor.loadPresetByName ("Fuzz");
+    const bool settled = fervor::fuzz::runMessagesUntil ([&] { return ! processor.isBusy(); })
+                         && processor.waitForStateThread (5000);
+    file.deleteFile();
+    return settled;
+}
+
+/** The known-plug-in list read at start: afterwards the list holds at least the built-in effects. */
+inline bool fuzzPluginList (const uint8_t* data, size_t size)
+{
+    fervor::fuzz::initialiseFrameworkOnce();
+    auto shared = getSharedData();
+    const auto file = MySharedData::getPluginListFile();
+
+    if (! fervor::fuzz::writeInput (file, data, size))
+        return false;
+
+    shared->knownPluginList.clear();
+    shared->loadPluginList();
+    fervor::fuzz::removeKeptAside (file);
+    return shared->knownPluginList.getNumTypes() >= 20;
+}
+
+/** The settings file read by a new shared data object: it starts, with its addresses set. */
+inline bool fuzzSettingsFile (const uint8_t* data, size_t size)
+{
+    fervor::fuzz::initialiseFrameworkOnce();
+    const auto file = MySharedData::getSettingsFile();
+
+    if (! fervor::fuzz::writeInput (file, data, size))
+        return false;
+
+    bool started = false;
+    {
+        auto shared = getSharedData();
+        started = shared->getSettings().containsKey ("apiBaseAddress");
+    }
+
+    fervor::fuzz::removeKeptAside (file);
+    return started;
+}
+
+/** A per-processor settings file ("Midi Maps") read and handed to a parameter, as at start. */
+inline bool fuzzMidiMap (const uint8_t* data, size_t size)
+{
+    fervor::fuzz::initialiseFrameworkOnce();
+    auto shared = getSharedData();
+    const auto file = midiMapsFolder.getChildFile ("Fuzz");
+
+    if (! fervor::fuzz::writeInput (file, data, size))
+        return false;
+
+    const auto tree = shared->loadMidiMapFile ("Fuzz");
+
+    if (tree.isValid())
+    {
+        MidiParam gain ("Gain", { 0.0f, 10.0f });
+        gain.loadFromTree (tree);
+
+        if (! std::isfinite (gain.getPlainValue()))
+            return false;
+    }
+
+    file.deleteFile();
+    return true;
+}
+
+/** A content pack installed into a scratch data root: nothing lands outside its content folders. */
+inline bool fuzzContentPack (const uint8_t* data, size_t size)
+{
+    fervor::fuzz::initialiseFrameworkOnce();
+    const auto root = fervor::fuzz::fuzzScratchFolder().getChildFile ("root");
+    root.deleteRecursively();
+    const auto archive = root.getChildFile ("pack.zip");
+
+    if (! fervor::fuzz::writeInput (archive, data, size))
+        return false;
+
+    ContentPack::install (archive, root);
+    archive.deleteFile();
+
+    bool contained = ! SafeDirectory::hasAnyEntry (root.getParentDirectory().getChildFile ("escape"));
+
+    for (const auto& child : SafeDirectory::findChildren (root, SafeDirectory::filesAndFolders, false))
+        contained = contained && (child.getFileName() == "Presets" || child.getFileName() == "SampleBanks");
+
+    // Everything inside carries a name that is valid text: a scan that skips nothing sees it all.
+    contained = contained && SafeDirectory::hasAnyEntry (root) == ! SafeDirectory::findChildren (root, SafeDirectory::filesAndFolders, false).isEmpty();
+    root.deleteRecursively();
+    return contained;
+}
