@@ -17,8 +17,8 @@ set(FERVOR_LAYERS
     # the engine: the LFO processor, built-in effects, effects rack, synth
     "fervor_engine:synth/lfo,effects,fxrack,synth"
     "fervor_preset_library:preset_library"
-    # look and feel, panels, controls, views
-    "fervor_gui_kit:gui_kit,gui_kit/controls,gui_kit/views"
+    # look and feel, panels, the parameters' MIDI views, controls, views
+    "fervor_gui_kit:gui_kit,params/views,gui_kit/controls,gui_kit/views"
     "fervor_online_windows:online/windows"
     # editor frame, synth editor, effect editors, preset browser
     "fervor_editors:editor,effect_editors,preset_browser"

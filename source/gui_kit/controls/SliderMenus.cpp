@@ -2,6 +2,8 @@
 
 #include "gui_kit/controls/SliderMenus.h"
 
+#include "params/views/ParameterEditor.h"
+
 #include "gui_kit/controls/CustomMenuItem.h"
 #include "gui_kit/controls/IconLookup.h"
 #include "gui_kit/controls/ParameterMenus.h"
@@ -189,5 +191,9 @@ void QM_Slider::menuItemChosen (int result, QM_Slider* slider)
     {
         p->setInverted (! p->isOrientationInverted());
         slider->repaint();
+    }
+    else if (result == SliderMenuIds::editParameter)
+    {
+        ParameterEditor::show (*p);
     }
 }

@@ -12,6 +12,7 @@ namespace SliderMenuIds
 constexpr int addMidiTrigger = 221;
 constexpr int clearShortcuts = 222;
 constexpr int invert = 11;
+constexpr int editParameter = 12;
 constexpr int linkBase = 30000;
 constexpr int pitchBase = 40000;
 constexpr int beatBase = 50000;
