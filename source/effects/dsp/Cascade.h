@@ -3,6 +3,7 @@
 #include "effects/dsp/Biquad.h"
 #include "effects/dsp/Layout.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -29,10 +30,19 @@ public:
                 s.reset();
         }
 
-        bool isFinite() const noexcept
+        /** Clears the stages from firstStage on: stages a design starts to use again begin
+            from silence instead of the history they stopped with. */
+        void resetFrom (int firstStage) noexcept
+        {
+            for (size_t i = (size_t) std::max (0, firstStage); i < stages.size(); ++i)
+                stages[i].reset();
+        }
+
+        /** Whether every stage's state is a number within runawayStateLevel. */
+        bool isSound() const noexcept
         {
             for (const auto& s : stages)
-                if (! s.isFinite())
+                if (! s.isSound())
                     return false;
 
             return true;
@@ -77,8 +87,10 @@ public:
         return in;
     }
 
-    /** Builds the stages from a digital pole/zero layout and scales the first stage so that the
-        whole cascade has the layout's gain at its normalisation frequency. */
+    /** Builds the stages from a digital pole/zero layout and scales them so that the whole
+        cascade has the layout's gain at its normalisation frequency. Every stage is first brought
+        to unity gain there on its own: one overall scale would leave the inner stages of a high
+        order cascade many orders of magnitude away from the signal's level. */
     template <int MaxPoles>
     void setLayout (const Layout<MaxPoles>& layout) noexcept
     {
@@ -86,16 +98,29 @@ public:
 
         numStages = layout.getNumPairs();
 
-        for (int i = 0; i < numStages; ++i)
-            stages[(size_t) i].setPoleZeroPair (layout[i]);
-
         if (numStages == 0)
             return;
 
-        const double gain = std::abs (response (layout.getNormalW() / (2.0 * doublePi)));
+        const double w = layout.getNormalW();
+        const complex_t czn1 = std::polar (1.0, -w);
+        const complex_t czn2 = czn1 * czn1;
 
-        if (gain > 0.0 && std::isfinite (gain))
-            stages[0].applyScale (layout.getNormalGain() / gain);
+        double unscaledGain = 1.0; // of the stages that cannot be brought to unity (a zero there)
+
+        for (int i = 0; i < numStages; ++i)
+        {
+            auto& s = stages[(size_t) i];
+            s.setPoleZeroPair (layout[i]);
+            const double gain = std::abs (stageResponse (s, czn1, czn2));
+
+            if (gain > 0.0 && std::isfinite (gain))
+                s.applyScale (1.0 / gain);
+            else
+                unscaledGain *= gain;
+        }
+
+        if (unscaledGain > 0.0 && std::isfinite (unscaledGain))
+            stages[0].applyScale (layout.getNormalGain() / unscaledGain);
     }
 
 protected:
@@ -103,6 +128,12 @@ protected:
     Biquad& stage (int index) noexcept { return stages[(size_t) index]; }
 
 private:
+    static complex_t stageResponse (const Biquad& s, complex_t czn1, complex_t czn2) noexcept
+    {
+        return (s.getB0() + s.getB1() * czn1 + s.getB2() * czn2)
+             / (1.0 + s.getA1() * czn1 + s.getA2() * czn2);
+    }
+
     std::array<Biquad, (size_t) MaxStages> stages {};
     int numStages = 0;
 };

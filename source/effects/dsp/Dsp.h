@@ -1,7 +1,8 @@
 #pragma once
 
 // The whole filter-design kit: parameter slots, biquad cascades and their states, the
-// run-time Filter interface, the FilterDesign / SmoothedFilterDesign wrappers and the designs.
+// run-time Filter interface, the FilterDesign / SmoothedFilterDesign wrappers, the designs of
+// every family and the catalogue that lists them.
 
 #include "effects/dsp/DspCommon.h"
 #include "effects/dsp/ParamInfo.h"
@@ -12,3 +13,12 @@
 #include "effects/dsp/Filter.h"
 #include "effects/dsp/FilterDesign.h"
 #include "effects/dsp/RBJ.h"
+#include "effects/dsp/PoleFilter.h"
+#include "effects/dsp/Butterworth.h"
+#include "effects/dsp/ChebyshevI.h"
+#include "effects/dsp/ChebyshevII.h"
+#include "effects/dsp/Elliptic.h"
+#include "effects/dsp/Bessel.h"
+#include "effects/dsp/Legendre.h"
+#include "effects/dsp/Custom.h"
+#include "effects/dsp/FilterCatalogue.h"

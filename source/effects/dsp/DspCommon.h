@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <complex>
+#include <limits>
 
 /** The filter-design kit: biquad cascades, their coefficient designs, parameter information and
     processing states. Nothing in here allocates while processing, locks or knows about JUCE. */
@@ -10,6 +12,17 @@ using complex_t = std::complex<double>;
 
 constexpr double doublePi = 3.1415926535897932384626433832795028841971;
 constexpr double doubleLn2 = 0.69314718055994530941723212145818;
+
+/** The point at infinity of the s-plane: where a prototype keeps a zero it has not got. */
+inline complex_t infinity() noexcept
+{
+    return { std::numeric_limits<double>::infinity(), 0.0 };
+}
+
+inline bool isInfinite (complex_t c) noexcept
+{
+    return std::isinf (c.real()) || std::isinf (c.imag());
+}
 
 /** The broad response shape of a design. */
 enum Kind

@@ -9,9 +9,10 @@
 namespace Dsp
 {
 /** A filter design with its processing state, reached through parameter slots at run time.
-    Slot 0 is always the sample rate and slot 1 the cutoff or centre frequency; the others
-    depend on the design (see getParamInfo). Setting parameters recomputes the coefficients
-    (no allocation); process() runs getNumChannels() channels in place.
+    Slot 0 is always the sample rate and slot 1 the cutoff or centre frequency (in every design
+    that has one: the custom pole/zero sections have none); the others depend on the design
+    (see getParamInfo; findParamId finds a slot by its meaning). Setting parameters recomputes
+    the coefficients (no allocation); process() runs getNumChannels() channels in place.
 
     A Filter is not thread-safe: whoever shares one between threads guards it with a lock. */
 class Filter

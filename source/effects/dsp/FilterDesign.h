@@ -61,6 +61,17 @@ protected:
     template <typename Sample>
     void processChannels (int start, int end, Sample* const* arrayOfChannels, const DesignClass& d) noexcept
     {
+        if (start >= end)
+            return;
+
+        // Stages that a higher order brings back start from silence, not from the history they
+        // stopped with when a lower order left them out.
+        if (d.getNumStages() > runningStages)
+            for (auto& s : states)
+                s.resetFrom (runningStages);
+
+        runningStages = d.getNumStages();
+
         for (int c = 0; c < Channels; ++c)
         {
             if (auto* dest = arrayOfChannels[c])
@@ -70,9 +81,10 @@ protected:
                 for (int i = start; i < end; ++i)
                     dest[i] = static_cast<Sample> (d.process (static_cast<double> (dest[i]), state));
 
-                // A non-number that got in (or an overflow) would otherwise stay in the
-                // recursion for good: start again from silence.
-                if (! state.isFinite())
+                // A non-number that got in, an overflow or a runaway (see runawayStateLevel)
+                // would otherwise stay in the recursion for good or for long: start again
+                // from silence.
+                if (! state.isSound())
                     state.reset();
             }
         }
@@ -87,6 +99,8 @@ private:
         if (arrayOfChannels != nullptr && numSamples > 0)
             processChannels (0, numSamples, arrayOfChannels, this->design);
     }
+
+    int runningStages = 0;
 };
 
 /** A design whose parameter changes glide: after each change every slot moves from where it
@@ -94,9 +108,9 @@ private:
     value (so frequencies glide evenly in octaves, Q and slope evenly in powers of two, gains
     evenly in dB), with the coefficients recomputed every coefficientInterval samples on the way
     and on its last sample. A change made during a glide starts a new glide from the current
-    position. Changes of the sample-rate
-    slot, and reset(), jump to the target at once. The result does not depend on how the
-    samples are split into blocks. */
+    position. Changes of the sample-rate slot, and reset(), jump to the target at once; an order
+    slot takes its new value at once while the other slots glide. The result does not depend on
+    how the samples are split into blocks. */
 template <class DesignClass, int Channels, class StateType = DirectFormI>
 class SmoothedFilterDesign : public FilterDesign<DesignClass, Channels, StateType>
 {
@@ -146,9 +160,11 @@ protected:
             const double from = info.toControlValue (current[i]);
             const double to = info.toControlValue (target[i]);
 
-            if (! std::isfinite (from) || ! std::isfinite (to))
+            if (! std::isfinite (from) || ! std::isfinite (to) || info.getId() == idOrder)
             {
-                // Nothing sensible to glide along: jump (the design limits unusable values).
+                // Nothing sensible to glide along: jump (the design limits unusable values). An
+                // order jumps as well: every order places all poles anew, so passing through the
+                // orders in between would only add jumps, each a kick to the resonant sections.
                 current[i] = target[i];
                 control[i] = to;
                 step[i] = 0.0;

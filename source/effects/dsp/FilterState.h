@@ -18,13 +18,28 @@ inline void flushTinyPair (double& v1, double& v2) noexcept
         v1 = v2 = 0.0;
 }
 
+/** State values beyond this have run away: 160 dB above full scale, where no signal through a
+    stable design goes. Only non-numbers, overflows, or the ringing that sweeping the sharpest
+    resonances of a high order direct form across the whole spectrum within a glide can pump up,
+    get there; a state that does starts again from silence. */
+constexpr double runawayStateLevel = 1.0e8;
+
+/** Whether every value is a number within the runaway level (the signal values of a section:
+    its inputs and outputs). */
+inline bool allSound (double a, double b, double c = 0.0, double d = 0.0) noexcept
+{
+    // Written so that a non-number fails each comparison.
+    return std::abs (a) <= runawayStateLevel && std::abs (b) <= runawayStateLevel
+        && std::abs (c) <= runawayStateLevel && std::abs (d) <= runawayStateLevel;
+}
+
 /** Direct form I: two input and two output history values per section. Robust against
     coefficient changes while running, which makes it the state for swept filters. */
 class DirectFormI
 {
 public:
     void reset() noexcept { x1 = x2 = y1 = y2 = 0.0; }
-    bool isFinite() const noexcept { return std::isfinite (x1 + x2 + y1 + y2); }
+    bool isSound() const noexcept { return allSound (x1, x2, y1, y2); }
 
     double process (double in, const Biquad& s) noexcept
     {
@@ -47,7 +62,9 @@ class DirectFormII
 {
 public:
     void reset() noexcept { v1 = v2 = 0.0; }
-    bool isFinite() const noexcept { return std::isfinite (v1 + v2); }
+    // The inner values run to 1 / (1 + a1 + a2) times the input, which for poles close to DC is
+    // huge without anything being wrong: only non-numbers count as unsound here.
+    bool isSound() const noexcept { return std::isfinite (v1 + v2); }
 
     double process (double in, const Biquad& s) noexcept
     {

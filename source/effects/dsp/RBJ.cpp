@@ -1,5 +1,7 @@
 #include "effects/dsp/RBJ.h"
 
+#include "effects/dsp/DesignLimits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,37 +10,22 @@ namespace Dsp::RBJ
 namespace
 {
     // Limits that keep every section finite and stable whatever the slots hold.
-    constexpr double fallbackSampleRate = 44100.0;
-    constexpr double minFrequencyRatio = 1.0e-5;  // of the sample rate
-    constexpr double maxFrequencyRatio = 0.499;   // just below Nyquist
     constexpr double minQ = 1.0e-3;
     constexpr double minBandwidth = 1.0e-3, maxBandwidth = 32.0; // octaves
     constexpr double maxSinhArgument = 20.0;
-    constexpr double maxGainDb = 60.0;
     constexpr double minShelfTerm = 0.01;         // keeps a shelf's Q at 10 or below
 
-    double positiveOr (double v, double fallback) noexcept
-    {
-        return (std::isfinite (v) && v > 0.0) ? v : fallback;
-    }
+    using Limits::positiveOr;
 
     /** Angular frequency in radians per sample, limited to (0, pi). */
     double omega (double sampleRate, double frequency) noexcept
     {
-        const double fs = positiveOr (sampleRate, fallbackSampleRate);
-        const double f = std::isfinite (frequency) ? frequency : fs * 0.25;
-        const double ratio = std::clamp (f / fs, minFrequencyRatio, maxFrequencyRatio);
-        return 2.0 * doublePi * ratio;
+        return 2.0 * doublePi * Limits::frequencyRatio (sampleRate, frequency);
     }
 
     double limitQ (double q) noexcept
     {
         return std::max (positiveOr (q, 0.7071067811865476), minQ);
-    }
-
-    double limitGainDb (double gainDb) noexcept
-    {
-        return std::isfinite (gainDb) ? std::clamp (gainDb, -maxGainDb, maxGainDb) : 0.0;
     }
 
     /** The cookbook's alpha for a bandwidth in octaves (digital, with the w0 / sin w0 correction). */
@@ -112,7 +99,7 @@ void BandStop::setup (double sampleRate, double centerFrequency, double bandWidt
 
 void LowShelf::setup (double sampleRate, double cutoffFrequency, double gainDb, double shelfSlope) noexcept
 {
-    const double a = std::pow (10.0, limitGainDb (gainDb) / 40.0);
+    const double a = std::pow (10.0, Limits::gainDb (gainDb) / 40.0);
     const double w0 = omega (sampleRate, cutoffFrequency);
     const double cs = std::cos (w0);
     const double sq = 2.0 * std::sqrt (a) * shelfAlpha (w0, a, shelfSlope);
@@ -127,7 +114,7 @@ void LowShelf::setup (double sampleRate, double cutoffFrequency, double gainDb, 
 
 void HighShelf::setup (double sampleRate, double cutoffFrequency, double gainDb, double shelfSlope) noexcept
 {
-    const double a = std::pow (10.0, limitGainDb (gainDb) / 40.0);
+    const double a = std::pow (10.0, Limits::gainDb (gainDb) / 40.0);
     const double w0 = omega (sampleRate, cutoffFrequency);
     const double cs = std::cos (w0);
     const double sq = 2.0 * std::sqrt (a) * shelfAlpha (w0, a, shelfSlope);
@@ -142,7 +129,7 @@ void HighShelf::setup (double sampleRate, double cutoffFrequency, double gainDb,
 
 void BandShelf::setup (double sampleRate, double centerFrequency, double gainDb, double bandWidthOctaves) noexcept
 {
-    const double a = std::pow (10.0, limitGainDb (gainDb) / 40.0);
+    const double a = std::pow (10.0, Limits::gainDb (gainDb) / 40.0);
     const double w0 = omega (sampleRate, centerFrequency);
     const double cs = std::cos (w0);
     const double al = bandwidthAlpha (w0, bandWidthOctaves);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "effects/dsp/PoleFilter.h"
+
+/** Chebyshev type I designs: an equiripple pass band whose level swings by the ripple setting,
+    the cutoff being the pass band's edge (where the level last touches -ripple), and a steeper
+    fall than Butterworth beyond it. A shelf's gain ripples by the same amount (at most half the
+    gain) across its shelf band, which ends at the cutoff. */
+namespace Dsp::ChebyshevI
+{
+constexpr int maxOrder = 50;
+
+/** The k-th pole (k < order / 2: positive imaginary part; k = order / 2 of an odd order: the
+    real pole) of a Chebyshev type I prototype with v0 = asinh (1 / epsilon) / order. */
+complex_t analogPole (int order, int k, double v0) noexcept;
+
+struct AnalogLowPass
+{
+    static constexpr int maxOrder = ChebyshevI::maxOrder;
+    static constexpr bool isShelf = false;
+    static constexpr unsigned shapeSlots = shapeRipple;
+    static const char* getFamilyName() noexcept { return "Chebyshev I"; }
+    static void design (const AnalogSpec& spec, AnalogLayout& layout) noexcept;
+};
+
+struct AnalogLowShelf
+{
+    static constexpr int maxOrder = ChebyshevI::maxOrder;
+    static constexpr bool isShelf = true;
+    static constexpr unsigned shapeSlots = shapeRipple;
+    static const char* getFamilyName() noexcept { return "Chebyshev I"; }
+    static void design (const AnalogSpec& spec, AnalogLayout& layout) noexcept;
+};
+
+namespace Design
+{
+    template <int MaxOrder = maxOrder> using LowPass = PoleFilterDesign<AnalogLowPass, Transform::lowPass, MaxOrder>;
+    template <int MaxOrder = maxOrder> using HighPass = PoleFilterDesign<AnalogLowPass, Transform::highPass, MaxOrder>;
+    template <int MaxOrder = maxOrder> using BandPass = PoleFilterDesign<AnalogLowPass, Transform::bandPass, MaxOrder>;
+    template <int MaxOrder = maxOrder> using BandStop = PoleFilterDesign<AnalogLowPass, Transform::bandStop, MaxOrder>;
+    template <int MaxOrder = maxOrder> using LowShelf = PoleFilterDesign<AnalogLowShelf, Transform::lowPass, MaxOrder>;
+    template <int MaxOrder = maxOrder> using HighShelf = PoleFilterDesign<AnalogLowShelf, Transform::highPass, MaxOrder>;
+    template <int MaxOrder = maxOrder> using BandShelf = PoleFilterDesign<AnalogLowShelf, Transform::bandPass, MaxOrder>;
+} // namespace Design
+
+} // namespace Dsp::ChebyshevI

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "effects/dsp/PoleFilter.h"
+
+/** Chebyshev type II (inverse Chebyshev) designs: a flat pass band and an equiripple stop band
+    that never rises above -stop dB, the cutoff being the stop band's edge. A shelf is flat across
+    its shelf band and settles beyond the cutoff to within the stop setting of its gain's effect:
+    there its level deviates from 0 dB by at most a 10^(-stop / 10) share of (g^2 - 1). */
+namespace Dsp::ChebyshevII
+{
+constexpr int maxOrder = 50;
+
+struct AnalogLowPass
+{
+    static constexpr int maxOrder = ChebyshevII::maxOrder;
+    static constexpr bool isShelf = false;
+    static constexpr unsigned shapeSlots = shapeStop;
+    static const char* getFamilyName() noexcept { return "Chebyshev II"; }
+    static void design (const AnalogSpec& spec, AnalogLayout& layout) noexcept;
+};
+
+struct AnalogLowShelf
+{
+    static constexpr int maxOrder = ChebyshevII::maxOrder;
+    static constexpr bool isShelf = true;
+    static constexpr unsigned shapeSlots = shapeStop;
+    static const char* getFamilyName() noexcept { return "Chebyshev II"; }
+    static void design (const AnalogSpec& spec, AnalogLayout& layout) noexcept;
+};
+
+namespace Design
+{
+    template <int MaxOrder = maxOrder> using LowPass = PoleFilterDesign<AnalogLowPass, Transform::lowPass, MaxOrder>;
+    template <int MaxOrder = maxOrder> using HighPass = PoleFilterDesign<AnalogLowPass, Transform::highPass, MaxOrder>;
+    template <int MaxOrder = maxOrder> using BandPass = PoleFilterDesign<AnalogLowPass, Transform::bandPass, MaxOrder>;
+    template <int MaxOrder = maxOrder> using BandStop = PoleFilterDesign<AnalogLowPass, Transform::bandStop, MaxOrder>;
+    template <int MaxOrder = maxOrder> using LowShelf = PoleFilterDesign<AnalogLowShelf, Transform::lowPass, MaxOrder>;
+    template <int MaxOrder = maxOrder> using HighShelf = PoleFilterDesign<AnalogLowShelf, Transform::highPass, MaxOrder>;
+    template <int MaxOrder = maxOrder> using BandShelf = PoleFilterDesign<AnalogLowShelf, Transform::bandPass, MaxOrder>;
+} // namespace Design
+
+} // namespace Dsp::ChebyshevII
