@@ -76,6 +76,7 @@ SkewboxProcessor::SkewboxProcessor()
 
     const bool trigger = isTriggerMode (mode->getPlainValue());
     follower.followerEnvelope.setDecayEnabled (trigger);
+    appliedMode = trigger ? 1 : 0;
     showMode();
 
     registerParameters();
@@ -116,6 +117,12 @@ void SkewboxProcessor::configureShapes()
     threshold->setUnits ("dB");
     threshold->setRange (-100.0f, -6.0f);
     threshold->setSkewForCentre (-40.0f);
+
+    const auto value = threshold->getPlainValue();
+    const auto clamped = juce::jlimit (-100.0f, -6.0f, std::isnan (value) ? -40.0f : value);
+
+    if (clamped != value)
+        threshold->setPlainValue (clamped);
 }
 
 void SkewboxProcessor::showMode()
@@ -153,10 +160,7 @@ void SkewboxProcessor::updateParameters()
     if (mode != appliedMode)
     {
         follower.followerEnvelope.setDecayEnabled (mode == 1);
-
-        if (appliedMode != -1)
-            modeDisplay.requestDelivery (1);
-
+        modeDisplay.requestDelivery (1);
         appliedMode = mode;
     }
 }

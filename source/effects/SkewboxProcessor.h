@@ -95,7 +95,7 @@ private:
     static bool isTriggerMode (float modeValue) noexcept;
 
     juce::AudioBuffer<float> workBuffer;
-    int appliedMode = -1;   // audio thread: the mode the follower's envelope has (-1 none yet)
+    int appliedMode = 0;   // audio thread: the mode the follower's envelope has (1: trigger)
     std::atomic<float> envelopeValue { 0.0f }, cutoffOffset { 0.0f };
     ModeDisplay modeDisplay { *this };
 
