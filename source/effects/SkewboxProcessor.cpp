@@ -71,6 +71,7 @@ SkewboxProcessor::SkewboxProcessor()
     configureShapes();
 
     auto* mode = getParam (modeIndex);
+    mode->setMidiMode (MidiParam::toggle);
     mode->setButtonHueShift (true);
     mode->getValueObject()->setColour ((int) modeColour);
 
