@@ -14,8 +14,9 @@ set(FERVOR_LAYERS
     "fervor_params:params"
     # processor base, audio node, the effects-chain and editor seams
     "fervor_processor:core/processor"
-    # the engine: the LFO processor, built-in effects, effects rack, synth
-    "fervor_engine:synth/lfo,effects,fxrack,synth"
+    # the engine: the LFO processor and the envelope (the modulation sources effects embed too),
+    # built-in effects, effects rack, synth
+    "fervor_engine:synth/lfo,synth/env,effects,fxrack,synth"
     "fervor_preset_library:preset_library"
     # look and feel, panels, the parameters' MIDI views, controls, views
     "fervor_gui_kit:gui_kit,params/views,gui_kit/controls,gui_kit/views"

@@ -1,10 +1,16 @@
 #include "effects/EffectTable.h"
 
 #include "effects/AutoFilterProcessor.h"
+#include "effects/ChorusProcessor.h"
 #include "effects/CompressorProcessor.h"
+#include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
+#include "effects/FlangerProcessor.h"
+#include "effects/GlitchProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
+#include "effects/ReverbProcessor.h"
+#include "effects/SkewboxProcessor.h"
 
 #include <algorithm>
 #include <iterator>
@@ -15,10 +21,16 @@ template <typename Effect>
 std::unique_ptr<InternalPlugin> make() { return std::make_unique<Effect>(); }
 
 const EffectTableEntry table[] = {
+    { 1,  "Envelope Follower",    make<EnvFollowerProcessor> },
     { 2,  "AutoFilter",           make<AutoFilterProcessor> },
     { 3,  "Multiband Compressor", make<MBandCompressorProcessor> },
     { 5,  "MultiBand EQ",         make<MultiBandEQProcessor> },
+    { 8,  "Flanger",              make<FlangerProcessor> },
+    { 10, "Reverb",               make<ReverbProcessor> },
+    { 11, "Glitch Machine",       make<GlitchProcessor> },
     { 12, "FFT Processor",        make<FFTProcessor> },
+    { 15, "Chorus",               make<ChorusProcessor> },
+    { 20, "Skewbox",              make<SkewboxProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
 };
 } // namespace

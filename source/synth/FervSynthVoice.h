@@ -2,7 +2,7 @@
 
 #include "effects/AutoFilterProcessor.h"
 #include "params/ObjectWithParamArray.h"
-#include "synth/ADSR_Generator.h"
+#include "synth/env/ADSR_Generator.h"
 #include "synth/ModulationList.h"
 #include "synth/dsp/WaveGenerator.h"
 

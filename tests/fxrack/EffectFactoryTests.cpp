@@ -5,10 +5,16 @@
 #include "fxrack/EffectFactory.h"
 
 #include "effects/AutoFilterProcessor.h"
+#include "effects/ChorusProcessor.h"
 #include "effects/CompressorProcessor.h"
+#include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
+#include "effects/FlangerProcessor.h"
+#include "effects/GlitchProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
+#include "effects/ReverbProcessor.h"
+#include "effects/SkewboxProcessor.h"
 
 #include <algorithm>
 #include <limits>
@@ -29,10 +35,16 @@ struct FactoryEntry
 // Every id the factory makes a processor for. An effect that joins the build joins this table;
 // every id not in it must yield nothing.
 const FactoryEntry factoryTable[] = {
+    { 1,  "Envelope Follower",    false, isA<EnvFollowerProcessor> },
     { 2,  "AutoFilter",           true,  isA<AutoFilterProcessor> },
     { 3,  "Multiband Compressor", false, isA<MBandCompressorProcessor> },
     { 5,  "MultiBand EQ",         true,  isA<MultiBandEQProcessor> },
+    { 8,  "Flanger",              true,  isA<FlangerProcessor> },
+    { 10, "Reverb",               true,  isA<ReverbProcessor> },
+    { 11, "Glitch Machine",       true,  isA<GlitchProcessor> },
     { 12, "FFT Processor",        false, isA<FFTProcessor> },
+    { 15, "Chorus",               true,  isA<ChorusProcessor> },
+    { 20, "Skewbox",              true,  isA<SkewboxProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
 };
 

@@ -1,7 +1,7 @@
 // The audio-thread roads of the oscillator, the corrector, the envelope and the automator must not
 // allocate (counted on the calling thread).
 
-#include "synth/ADSR_Generator.h"
+#include "synth/env/ADSR_Generator.h"
 #include "synth/dsp/WaveGenerator.h"
 
 #include "core/MySharedData.h"

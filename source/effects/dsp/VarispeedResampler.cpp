@@ -202,6 +202,25 @@ void VarispeedResampler::readVarispeed (const juce::AudioBuffer<float>& ring,
                                         const float* startPositions,
                                         int n) noexcept
 {
+    readRing (ring, output, rates, startPositions, n);
+}
+
+void VarispeedResampler::readVarispeed (const juce::AudioBuffer<float>& ring,
+                                        juce::AudioBuffer<float>& output,
+                                        const float* const* rates,
+                                        const double* startPositions,
+                                        int n) noexcept
+{
+    readRing (ring, output, rates, startPositions, n);
+}
+
+template <typename Position>
+void VarispeedResampler::readRing (const juce::AudioBuffer<float>& ring,
+                                   juce::AudioBuffer<float>& output,
+                                   const float* const* rates,
+                                   const Position* startPositions,
+                                   int n) noexcept
+{
     const int length = ring.getNumSamples();
     const int channels = juce::jmin (ring.getNumChannels(), output.getNumChannels());
     n = juce::jmin (n, output.getNumSamples());
@@ -221,7 +240,7 @@ void VarispeedResampler::readVarispeed (const juce::AudioBuffer<float>& ring,
         const float* in = ring.getReadPointer (c);
         float* out = output.getWritePointer (c);
         const float* rate = rates[c];
-        double position = startPositions[c];
+        double position = (double) startPositions[c];
 
         for (int k = 0; k < n; ++k)
         {

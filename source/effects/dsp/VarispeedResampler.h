@@ -57,6 +57,14 @@ public:
                         const float* startPositions,
                         int n) noexcept;
 
+    /** The same read with start positions in double precision: in a long ring a float start
+        keeps only a few bits of the fraction, which shows as a small step at every block join. */
+    void readVarispeed (const juce::AudioBuffer<float>& ring,
+                        juce::AudioBuffer<float>& output,
+                        const float* const* rates,
+                        const double* startPositions,
+                        int n) noexcept;
+
     /** The read speed the low-pass is tuned to. */
     float getRatio() const noexcept          { return ratio; }
 
@@ -114,6 +122,10 @@ private:
             return y;
         }
     };
+
+    template <typename Position>
+    void readRing (const juce::AudioBuffer<float>& ring, juce::AudioBuffer<float>& output,
+                   const float* const* rates, const Position* startPositions, int n) noexcept;
 
     float filterIntoWindow (int channel, float sample) noexcept;
     int feedWindow (const juce::AudioBuffer<float>& source, int channels, int from, int to, int step) noexcept;

@@ -246,10 +246,13 @@ void BlepCorrector::measureCorrections (const float* samples, int numSamples, fl
         auto c = pending[(size_t) ((first + i) % capacity)];
         const float f = p - c.position;
 
-        if (f >= 0.0f && f <= (float) numSamples)
+        // The jump lies at time f: sample w = ceil (f) is the first one after it, the same sample
+        // from which mixCorrections adds the correction. The height is measured between the
+        // sample before, extrapolated forwards, and sample w, extrapolated back to the jump.
+        if (f >= 0.0f && std::ceil (f) <= (float) (numSamples - 1))
         {
-            const int w = juce::jmin ((int) std::floor (f), numSamples - 1);
-            const float fraction = f - (float) w;
+            const int w = (int) std::ceil (f);
+            const float fraction = f - (float) (w - 1);
 
             if (w >= 2)
             {

@@ -79,7 +79,9 @@ public:
 
     /** Turns pending corrections into measured jumps of a rendered block: each correction whose
         discontinuity falls inside the block gets the height the audio really shows there (p is the
-        offset of the discontinuity relative to the position, 1 for the delay-line owners). */
+        offset of the discontinuity relative to the position, 1 for the delay-line owners). A
+        correction whose first sample after the jump lies beyond the block is left as it is: the
+        caller hands it over again with the next block. */
     void measureCorrections (const float* samples, int numSamples, float p) noexcept;
 
     /** Remembers the last sample and slope of the block, then mixes the corrections in. */

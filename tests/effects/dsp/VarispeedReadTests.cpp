@@ -129,3 +129,29 @@ TEST (VarispeedRead, ModulatedReadIsClickFreeForwardsAndBackwards)
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_LT (largestSlopeChange (out, ch, 0, n), 1.5 * bend) << "ch " << ch;
 }
+
+// Far into a long ring a float start keeps only a few bits of its fraction; the double start
+// lands on the position itself.
+TEST (VarispeedRead, DoubleStartsKeepTheirFractionFarIntoALongRing)
+{
+    // Samples alternate 0, 1, 0, 1: a read between two of them shows its fraction.
+    const int length = 1 << 20;
+    auto ring = silence (length);
+    for (int i = 1; i < length; i += 2)
+        for (int ch = 0; ch < 2; ++ch)
+            ring.setSample (ch, i, 1.0f);
+
+    VarispeedResampler resampler;
+    auto out = silence (4);
+    Rates rates (4, 1.0f);
+    const double starts[] = { 1000000.03, 1000000.03 };
+
+    resampler.readVarispeed (ring, out, rates.get(), starts, 4);
+
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR (out.getSample (0, k), k % 2 == 0 ? 0.03 : 0.97, 1.0e-4) << k;
+
+    const float floatStarts[] = { (float) starts[0], (float) starts[1] };
+    resampler.readVarispeed (ring, out, rates.get(), floatStarts, 4);
+    EXPECT_GT (std::abs (out.getSample (0, 0) - 0.03f), 0.02f);
+}

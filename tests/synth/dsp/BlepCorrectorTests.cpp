@@ -107,6 +107,45 @@ TEST (BlepCorrector, MeasuredJumpTakesTheHeightInTheAudio)
     EXPECT_FLOAT_EQ (c.getPending (0).position, -3.0f);
 }
 
+// A jump between two samples (at time 3.4 here): measured on the sample after it, and corrected
+// from that sample on, so the block leaves the old level smoothly instead of jumping first.
+TEST (BlepCorrector, AFractionalJumpIsMeasuredAndCorrectedFromTheSampleAfterIt)
+{
+    for (const float p : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (p);
+        BlepCorrector c;
+        c.setScale (0.25f);
+        c.addCorrection ({ p - 3.4f, 0.0f, 2.0f, 0.0f });
+
+        std::vector<float> block (64, 0.5f);
+        std::fill (block.begin() + 4, block.end(), -0.25f);
+        c.measureCorrections (block.data(), (int) block.size(), p);
+
+        ASSERT_EQ (c.getNumPending(), 1);
+        EXPECT_NEAR (c.getPending (0).height, 0.75f, 1.0e-6f);
+
+        c.mixCorrections (block.data(), (int) block.size());
+
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ (block[(size_t) k], 0.5f) << k;
+
+        EXPECT_GT (block[4], 0.3f);   // close to the old level just after the jump
+        float largest = 0.0f;
+        for (size_t k = 1; k < block.size(); ++k)
+            largest = std::max (largest, std::abs (block[k] - block[k - 1]));
+        EXPECT_LT (largest, 0.3f);
+    }
+
+    // The first sample after the jump lies beyond the block: left for the next block.
+    BlepCorrector c;
+    c.addCorrection ({ 1.0f - 5.5f, 0.0f, 2.0f, 0.0f });
+    std::vector<float> block (6, 0.5f);
+    c.measureCorrections (block.data(), (int) block.size(), 1.0f);
+    ASSERT_EQ (c.getNumPending(), 1);
+    EXPECT_EQ (c.getPending (0).height, 2.0f);
+}
+
 TEST (BlepCorrector, ClearEmptiesTheListSoTheNextBlockMixesNothing)
 {
     BlepCorrector c;

@@ -1,4 +1,4 @@
-#include "synth/WaveformCacher.h"
+#include "synth/env/WaveformCacher.h"
 
 #include "params/MidiParam.h"
 

@@ -1,4 +1,4 @@
-#include "synth/ADSR_Generator.h"
+#include "synth/env/ADSR_Generator.h"
 
 #include "core/MySharedData.h"
 #include "params/MidiParam.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "synth/WaveformCacher.h"
+#include "synth/env/WaveformCacher.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
