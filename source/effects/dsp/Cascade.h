@@ -38,11 +38,11 @@ public:
                 stages[i].reset();
         }
 
-        /** Whether every stage's state is a number within runawayStateLevel. */
-        bool isSound() const noexcept
+        /** Whether the state of every stage in use is sound (see the state type's isSound). */
+        bool isSound (int numStagesInUse) const noexcept
         {
-            for (const auto& s : stages)
-                if (! s.isSound())
+            for (size_t i = 0; i < (size_t) std::min (numStagesInUse, MaxStages); ++i)
+                if (! stages[i].isSound())
                     return false;
 
             return true;

@@ -7,8 +7,6 @@ namespace Dsp::ChebyshevI
 {
 namespace
 {
-    constexpr double ln10 = 2.30258509299404568402;
-
     /** A shelf's ripple is at most this fraction of its gain. */
     constexpr double maxShelfRippleFraction = 0.5;
 }
@@ -26,7 +24,7 @@ void AnalogLowPass::design (const AnalogSpec& spec, AnalogLayout& layout) noexce
 {
     // |H(jw)|^2 = 1 / (1 + eps^2 T_n(w)^2), the ripple being 10 log10 (1 + eps^2) dB.
     const int n = spec.order;
-    const double eps = std::sqrt (std::expm1 (spec.rippleDb * ln10 / 10.0));
+    const double eps = epsilonForDb (spec.rippleDb);
     const double v0 = std::asinh (1.0 / eps) / n;
     layout.reset();
 
@@ -52,7 +50,7 @@ void AnalogLowShelf::design (const AnalogSpec& spec, AnalogLayout& layout) noexc
 
     // eps^2 = (r - 1) / (1 - r / g^2), written with the ripple as a fraction of the gain so that
     // it stays exact as the gain approaches 0 dB.
-    const double logPowerGain = gainDb * ln10 / 10.0;
+    const double logPowerGain = gainDb * doubleLn10 / 10.0;
     const double eps2 = logPowerGain > 1.0e-12 ? std::expm1 (fraction * logPowerGain) / -std::expm1 (-(1.0 - fraction) * logPowerGain)
                                                : fraction / (1.0 - fraction);
     const double eps = std::sqrt (eps2);

@@ -8,13 +8,11 @@ namespace Dsp::ChebyshevII
 {
 namespace
 {
-    constexpr double ln10 = 2.30258509299404568402;
-
     /** eps of |L(jw)|^2 = eps^2 T_n(1/w)^2 / (1 + eps^2 T_n(1/w)^2), whose stop band peaks at
         eps^2 / (1 + eps^2) = 10^(-stopDb / 10). */
     double stopEpsilon (double stopDb) noexcept
     {
-        return 1.0 / std::sqrt (std::expm1 (stopDb * ln10 / 10.0));
+        return 1.0 / epsilonForDb (stopDb);
     }
 
     /** The roots of 1 + e^2 T_n(1/w)^2 are the reciprocals of type I poles; kept with a positive

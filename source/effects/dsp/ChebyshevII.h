@@ -3,9 +3,9 @@
 #include "effects/dsp/PoleFilter.h"
 
 /** Chebyshev type II (inverse Chebyshev) designs: a flat pass band and an equiripple stop band
-    that never rises above -stop dB, the cutoff being the stop band's edge. A shelf is flat across
-    its shelf band and settles beyond the cutoff to within the stop setting of its gain's effect:
-    there its level deviates from 0 dB by at most a 10^(-stop / 10) share of (g^2 - 1). */
+    that never rises above -stop dB, the cutoff being the stop band's edge. A shelf of power gain
+    g^2 is flat across its shelf band; beyond the cutoff (its stop band) its power gain stays
+    within 10^(-stop / 10) (g^2 - 1) of 1. */
 namespace Dsp::ChebyshevII
 {
 constexpr int maxOrder = 50;

@@ -1,5 +1,7 @@
 #include "effects/dsp/Custom.h"
 
+#include "effects/dsp/DesignLimits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,11 +10,6 @@ namespace Dsp::Custom
 namespace
 {
     constexpr double maxPoleRadius = 0.9999;
-
-    double limited (double v, double lo, double hi, double fallback) noexcept
-    {
-        return std::isnan (v) ? fallback : std::clamp (v, lo, hi);
-    }
 
     /** Coefficients of |p(e^jw)|^2 = c0 + c1 cos w + c2 cos^2 w for p(z) = x0 + x1 z^-1 + x2 z^-2. */
     struct PowerPolynomial
@@ -73,8 +70,8 @@ namespace
 
 void OnePole::setup (double poleReal, double zeroReal) noexcept
 {
-    const double pole = limited (poleReal, -maxPoleRadius, maxPoleRadius, 0.0);
-    const double zero = limited (zeroReal, -1.0, 1.0, 0.0);
+    const double pole = Limits::clampOr (poleReal, -maxPoleRadius, maxPoleRadius, 0.0);
+    const double zero = Limits::clampOr (zeroReal, -1.0, 1.0, 0.0);
     setNumStages (1);
     stage (0).setPoleZeroPair (PoleZeroPair (complex_t (pole, 0.0), complex_t (zero, 0.0)));
     scaleToUnityPeak (stage (0), pole < 0.0 ? doublePi : 0.0);
@@ -82,8 +79,8 @@ void OnePole::setup (double poleReal, double zeroReal) noexcept
 
 void TwoPole::setup (double poleRho, double poleTheta, double zeroRho, double zeroTheta) noexcept
 {
-    const auto pole = std::polar (limited (poleRho, 0.0, maxPoleRadius, 0.0), std::isfinite (poleTheta) ? poleTheta : 0.0);
-    const auto zero = std::polar (limited (zeroRho, 0.0, 1.0, 0.0), std::isfinite (zeroTheta) ? zeroTheta : 0.0);
+    const auto pole = std::polar (Limits::clampOr (poleRho, 0.0, maxPoleRadius, 0.0), std::isfinite (poleTheta) ? poleTheta : 0.0);
+    const auto zero = std::polar (Limits::clampOr (zeroRho, 0.0, 1.0, 0.0), std::isfinite (zeroTheta) ? zeroTheta : 0.0);
     setNumStages (1);
     stage (0).setPoleZeroPair (PoleZeroPair (pole, zero, std::conj (pole), std::conj (zero)));
     scaleToUnityPeak (stage (0), std::arg (pole));

@@ -33,6 +33,12 @@ inline double frequencyRatio (double sampleRate, double frequency) noexcept
     return std::clamp (f / fs, minFrequencyRatio, maxFrequencyRatio);
 }
 
+/** v limited to lo .. hi (infinities to the nearer end), a non-number giving the fallback. */
+inline double clampOr (double v, double lo, double hi, double fallback) noexcept
+{
+    return std::isnan (v) ? fallback : std::clamp (v, lo, hi);
+}
+
 inline double gainDb (double gainDb) noexcept
 {
     return std::isfinite (gainDb) ? std::clamp (gainDb, -maxGainDb, maxGainDb) : 0.0;

@@ -12,6 +12,7 @@ using complex_t = std::complex<double>;
 
 constexpr double doublePi = 3.1415926535897932384626433832795028841971;
 constexpr double doubleLn2 = 0.69314718055994530941723212145818;
+constexpr double doubleLn10 = 2.30258509299404568401799145468437;
 
 /** The point at infinity of the s-plane: where a prototype keeps a zero it has not got. */
 inline complex_t infinity() noexcept

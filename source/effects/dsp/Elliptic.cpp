@@ -7,7 +7,6 @@ namespace Dsp::Elliptic
 {
 namespace
 {
-    constexpr double ln10 = 2.30258509299404568402;
     constexpr double smallestModulus = 1.0e-300;
 
     /** The descending Landen sequence of a modulus k: k_(n+1) = (k_n / (1 + k_n'))^2, down to
@@ -70,7 +69,7 @@ void AnalogLowPass::design (const AnalogSpec& spec, AnalogLayout& layout) noexce
 {
     const int n = spec.order;
     const int pairs = n / 2;
-    const double eps = std::sqrt (std::expm1 (spec.rippleDb * ln10 / 10.0));
+    const double eps = epsilonForDb (spec.rippleDb);
 
     // Selectivity modulus k = pass edge / stop edge; its complement from the transition width
     // directly, which stays accurate for the narrowest transitions.

@@ -84,7 +84,7 @@ protected:
                 // A non-number that got in, an overflow or a runaway (see runawayStateLevel)
                 // would otherwise stay in the recursion for good or for long: start again
                 // from silence.
-                if (! state.isSound())
+                if (! state.isSound (runningStages))
                     state.reset();
             }
         }

@@ -17,11 +17,6 @@ namespace
     /** The narrowest band, as the ratio of its prewarped edges. */
     constexpr double minBandEdgeRatio = 1.001;
 
-    double limited (double v, double lo, double hi, double fallback) noexcept
-    {
-        return std::isfinite (v) ? std::clamp (v, lo, hi) : (std::isnan (v) ? fallback : (v > 0.0 ? hi : lo));
-    }
-
     /** The bilinear transform on the prewarped scale: z = (1 + s) / (1 - s). */
     complex_t bilinear (complex_t s) noexcept
     {
@@ -111,7 +106,7 @@ namespace
 
 int limitOrder (double value, int maxOrder) noexcept
 {
-    return (int) limited (std::round (value), 1.0, (double) std::max (1, maxOrder), std::min (2.0, (double) maxOrder));
+    return (int) Limits::clampOr (std::round (value), 1.0, (double) std::max (1, maxOrder), std::min (2.0, (double) maxOrder));
 }
 
 AnalogSpec limitSpec (const AnalogSpec& spec, int maxOrder) noexcept
@@ -119,9 +114,9 @@ AnalogSpec limitSpec (const AnalogSpec& spec, int maxOrder) noexcept
     AnalogSpec result;
     result.order = std::clamp (spec.order, 1, std::max (1, maxOrder));
     result.gainDb = Limits::gainDb (spec.gainDb);
-    result.rippleDb = limited (spec.rippleDb, minRippleDb, maxRippleDb, ParamInfo::defaultRippleDbParam().getDefaultValue());
-    result.stopDb = limited (spec.stopDb, minStopDb, maxStopDb, ParamInfo::defaultStopDbParam().getDefaultValue());
-    result.rolloff = limited (spec.rolloff, minRolloff, maxRolloff, ParamInfo::defaultRolloffParam().getDefaultValue());
+    result.rippleDb = Limits::clampOr (spec.rippleDb, minRippleDb, maxRippleDb, ParamInfo::defaultRippleDbParam().getDefaultValue());
+    result.stopDb = Limits::clampOr (spec.stopDb, minStopDb, maxStopDb, ParamInfo::defaultStopDbParam().getDefaultValue());
+    result.rolloff = Limits::clampOr (spec.rolloff, minRolloff, maxRolloff, ParamInfo::defaultRolloffParam().getDefaultValue());
     return result;
 }
 

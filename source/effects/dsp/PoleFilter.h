@@ -3,6 +3,7 @@
 #include "effects/dsp/Cascade.h"
 #include "effects/dsp/ParamInfo.h"
 
+#include <cmath>
 #include <string>
 
 /** Designs built from a normalised analogue prototype: the prototype's poles and zeros are
@@ -42,6 +43,13 @@ struct AnalogSpec
             && stopDb == other.stopDb && rolloff == other.rolloff;
     }
 };
+
+/** The epsilon of a level in dB: sqrt (10^(dB / 10) - 1), the weight that puts the boundary of
+    a ripple (or stop) band at that level below the peak in |H|^2 = 1 / (1 + eps^2 F^2). */
+inline double epsilonForDb (double db) noexcept
+{
+    return std::sqrt (std::expm1 (db * doubleLn10 / 10.0));
+}
 
 /** An order slot's value as an order from 1 to maxOrder (a non-number gives 2). */
 int limitOrder (double value, int maxOrder) noexcept;
