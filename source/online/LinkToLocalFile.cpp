@@ -49,6 +49,11 @@ bool decodeEscapes (const juce::String& text, juce::String& decoded)
     const auto* data = static_cast<const char*> (bytes.getData());
     const auto size = (int) bytes.getDataSize();
 
+    // Control characters (a zero byte would even cut the text short) never belong in a name.
+    for (int i = 0; i < size; ++i)
+        if ((juce::uint8) data[i] < 0x20 || (juce::uint8) data[i] == 0x7f)
+            return false;
+
     if (! juce::CharPointer_UTF8::isValidString (data, size))
         return false;
 

@@ -27,7 +27,7 @@ namespace LocalFiles
 juce::File childWithin (const juce::File& root, const juce::String& relativePath);
 
 /** Decodes URL escapes ("+" is a blank, "%" and two hexadecimal digits a byte). Returns false
-    when the decoded bytes are not valid UTF-8. */
+    when the decoded bytes are not valid UTF-8 or hold a control character. */
 bool decodeEscapes (const juce::String& text, juce::String& decoded);
 
 /** The text of an address after the first "/" that follows its host (the host follows "://", or
