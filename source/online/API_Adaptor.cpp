@@ -68,12 +68,17 @@ juce::URL API_Adaptor::makeRequest (const juce::String& path) const
     return base.isEmpty() ? juce::URL() : juce::URL (base + path);
 }
 
+bool API_Adaptor::canReach (const juce::URL& url) const
+{
+    return getBaseAddress().isNotEmpty() && WebService::isAcceptedAddress (url);
+}
+
 //==============================================================================
 // Queue, worker and timer
 
 void API_Adaptor::enqueue (const juce::URL& url, int kind, const juce::String& tag)
 {
-    if (getBaseAddress().isEmpty() || ! WebService::isAcceptedAddress (url))
+    if (! canReach (url))
         return;
 
     const auto key = url.toString (true);
@@ -182,7 +187,7 @@ void API_Adaptor::startQueuedJobs()
 
 ApiResponse API_Adaptor::request (const juce::URL& url, bool synchronous)
 {
-    if (getBaseAddress().isEmpty() || ! WebService::isAcceptedAddress (url))
+    if (! canReach (url))
         return {};
 
     if (! synchronous)
@@ -200,7 +205,7 @@ juce::ValueTree API_Adaptor::postAndParse (const juce::URL& url, int timeoutMs, 
 {
     juce::ValueTree tree (treeType);
 
-    if (getBaseAddress().isNotEmpty())
+    if (canReach (url))
         JsonToJuceReader::parse (WebService::send (url, timeoutMs), tree);
 
     return tree;

@@ -208,13 +208,15 @@ private:
     };
 
     void exitSignalSent() override;
+    bool canReach (const juce::URL& url) const;
+    void restartQueryForPack (int packId, int kind);
     void storeResponse (const ApiResponse& reply);
     void startDownload (const juce::URL& url, const juce::String& targetPath);
     juce::ValueTree postAndParse (const juce::URL& url, int timeoutMs, const juce::Identifier& treeType) const;
     juce::URL withEmailIfSet (const juce::URL& url) const;
     juce::URL withEmailIfPresent (const juce::URL& url) const;
     juce::URL withUserEmailIfAccount (const juce::URL& url) const;
-    void downloadLinkOfReply (const juce::URL& request, int timeoutMs, bool underLinkPath);
+    void downloadLinkOfReply (const juce::URL& infoRequest, int timeoutMs, bool underLinkPath);
 
     std::shared_ptr<MySharedData> shared;
     juce::OwnedArray<WebDownload> downloads;

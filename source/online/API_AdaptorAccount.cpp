@@ -174,7 +174,7 @@ void API_Adaptor::uploadProfileImage (const juce::String& imagePath)
                          .withFileToUpload ("profile_image", juce::File (imagePath), "image/jpeg")
                          .withParameter ("user_email", userEmailOr ("none"));
 
-    const auto answer = getBaseAddress().isNotEmpty() ? WebService::send (url, 10000) : juce::String();
+    const auto answer = canReach (url) ? WebService::send (url, 10000) : juce::String();
     juce::ValueTree reply ("response");
 
     // No answer at all is as much a connection error as an answer that is not JSON.

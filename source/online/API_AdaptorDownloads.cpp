@@ -11,7 +11,7 @@ void API_Adaptor::downloadToFile (const juce::URL& url, const juce::File& target
     if (target == juce::File() || target.existsAsFile())
         return;
 
-    if (getBaseAddress().isEmpty() || ! WebService::isAcceptedAddress (url))
+    if (! canReach (url))
         return;
 
     const auto folder = target.getParentDirectory();

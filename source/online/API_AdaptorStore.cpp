@@ -90,15 +90,22 @@ void API_Adaptor::searchClips (const ApiSearchQuery& query)
     enqueue (withEmailIfSet (withCatalogueFilters (url, query)), postJob, {});
 }
 
-void API_Adaptor::searchClipsInPack (int packId, int page)
+void API_Adaptor::restartQueryForPack (int packId, int kind)
 {
+    // A listing of one pack replaces a search still in flight; the reply's "pagination" then
+    // sets the real page and page count, so that nextPage continues this listing.
     stopWorker();
 
     currentQuery.packId = packId;
     currentQuery.page = 0;
     currentQuery.pages = 1;
-    currentQuery.kind = ApiSearchQuery::clipSearch;
+    currentQuery.kind = kind;
     currentQuery.search = {};
+}
+
+void API_Adaptor::searchClipsInPack (int packId, int page)
+{
+    restartQueryForPack (packId, ApiSearchQuery::clipSearch);
 
     enqueue (withEmailIfSet (makeRequest ("audioclip/search_audio/").withParameter ("pack", juce::String (packId))
                                                                     .withParameter ("search", {})
@@ -145,13 +152,7 @@ void API_Adaptor::listPresets (const ApiSearchQuery& query)
 
 void API_Adaptor::getPresetsInPack (int packId)
 {
-    stopWorker();
-
-    currentQuery.packId = packId;
-    currentQuery.page = 0;
-    currentQuery.pages = 1;
-    currentQuery.kind = ApiSearchQuery::presetList;
-    currentQuery.search = {};
+    restartQueryForPack (packId, ApiSearchQuery::presetList);
 
     const auto email = userEmailOr ({});
     enqueue (withIf (makeRequest ("presets/get_presets/").withParameter ("pack_id", juce::String (packId))
@@ -250,9 +251,9 @@ void API_Adaptor::fetchAudioClip (int id, const juce::String& pack)
     downloadLinkOfReply (url, 10000, false);
 }
 
-void API_Adaptor::downloadLinkOfReply (const juce::URL& request, int timeoutMs, bool underLinkPath)
+void API_Adaptor::downloadLinkOfReply (const juce::URL& infoRequest, int timeoutMs, bool underLinkPath)
 {
-    const auto reply = postAndParse (request, timeoutMs, "resp");
+    const auto reply = postAndParse (infoRequest, timeoutMs, "resp");
     const auto link = audioLinkOf (reply);
 
     if (link.isEmpty())
@@ -279,7 +280,7 @@ juce::ValueTree API_Adaptor::getAudioInfoByFileName (const juce::String& fileNam
     const auto url = withEmailIfPresent (withIf (makeRequest ("audioclip/get_audio_info/"), pack.isNotEmpty(), "pack", pack))
                          .withParameter ("filename", fileName);
 
-    if (getBaseAddress().isEmpty())
+    if (! canReach (url))
         return juce::ValueTree ("response");
 
     handleResponse (url, WebService::send (url, 3000));
@@ -302,7 +303,7 @@ void API_Adaptor::getAudioOwnership (int id, bool synchronous)
         return;
     }
 
-    if (getBaseAddress().isNotEmpty())
+    if (canReach (url))
         handleResponse (url, WebService::send (url, 3000));
 }
 
