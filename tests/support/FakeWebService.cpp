@@ -3,6 +3,7 @@
 #include <atomic>
 #include <list>
 #include <map>
+#include <stdexcept>
 #include <thread>
 
 namespace fervor::test
