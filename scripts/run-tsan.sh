@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the core, params, fxrack and synth test suites with ThreadSanitizer (build/tsan) and runs
+# Builds the core, params, fxrack, synth and online test suites with ThreadSanitizer (build/tsan) and runs
 # them (under a virtual X server when there is no display). Every test process writes its reports
 # to build/tsan/tsan-reports; the script ends with one line per distinct report. Suppressions:
 # tests/support/tsan.supp. Extra arguments go to ctest (for example -R SynthProcessor).
@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 build="$root/build/tsan"
 jobs=$(nproc)
-suites=(core_tests params_tests fxrack_tests synth_tests)
+suites=(core_tests params_tests fxrack_tests synth_tests online_tests)
 
 export CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=true CCACHE_BASEDIR="$root"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DFERVOR_TSAN=ON -DFERVOR_SANITIZE=OFF \
@@ -24,7 +24,7 @@ export TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp:log_path=$report
 
 cd "$build"
 status=0
-ctest --output-on-failure -j"$jobs" --timeout 1200 -L "^(core|params|fxrack|synth)$" "$@" || status=$?
+ctest --output-on-failure -j"$jobs" --timeout 1200 -L "^(core|params|fxrack|synth|online)$" "$@" || status=$?
 
 # One line per distinct report: its summary and the first frame of each stack in it.
 if compgen -G "$reports/tsan.*" >/dev/null; then

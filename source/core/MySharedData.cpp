@@ -86,6 +86,18 @@ std::shared_ptr<MySharedData> getSharedData()
     return created;
 }
 
+std::shared_ptr<MySharedData> findSharedData()
+{
+    auto& holder = getHolder();
+
+    // Inside the shared object's own construction or destruction there is none to hand out.
+    if (holder.owner.load() == std::this_thread::get_id())
+        return {};
+
+    const HolderLock lock (holder);
+    return holder.live.lock();
+}
+
 //==============================================================================
 MySharedData::MillisecondClock MySharedData::millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
 

@@ -260,3 +260,7 @@ private:
 
 /** Shared ownership of the process's one MySharedData, created when there is none. Any thread. */
 std::shared_ptr<MySharedData> getSharedData();
+
+/** Shared ownership of the process's MySharedData when one is alive, or null: never creates one.
+    Any thread. */
+std::shared_ptr<MySharedData> findSharedData();

@@ -5,6 +5,10 @@
 #include "core/MySharedData.h"
 #include "core/InternalPluginChunkReader.h"
 
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <sys/stat.h>
+#endif
+
 namespace
 {
 const juce::Identifier userDataType { "userData" };
@@ -13,6 +17,19 @@ const juce::Identifier userDataType { "userData" };
 // and a few hundred names. The bounds leave ample room and keep a hostile file cheap to refuse.
 constexpr juce::int64 maxUserFileBytes = 4 * 1024 * 1024;
 constexpr StateChunkReader::TreeLimits userFileLimits { 1024, 32768 };
+
+/** Creates the file empty, readable and writable by its owner alone. */
+bool restrictToOwner (const juce::File& file)
+{
+    if (! file.create())
+        return false;
+
+   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    return ::chmod (file.getFullPathName().toRawUTF8(), S_IRUSR | S_IWUSR) == 0;
+   #else
+    return true;
+   #endif
+}
 } // namespace
 
 //==============================================================================
@@ -86,7 +103,12 @@ bool MySharedData::saveUserData()
         return false;
 
     // Written beside the old file and moved over it, so a failure never leaves no user file.
+    // The file holds the account session: it is created readable and writable by its user only
+    // before anything is written to it (the move keeps the permissions).
     juce::TemporaryFile temp (file);
+
+    if (! restrictToOwner (temp.getFile()))
+        return false;
 
     {
         juce::FileOutputStream out (temp.getFile(), 16384);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../fuzz/JsonReplyFuzzEntry.h"
 #include "../fuzz/ReaderFuzzEntries.h"
 #include "../fuzz/UserFileFuzzEntry.h"
 #include "core/InternalPluginChunkReader.h"
@@ -27,6 +28,7 @@ const FuzzEntry entries[] = {
     { "user_file",     fuzzUserFile,     400 },
     { "midi_map",      fuzzMidiMap,      400 },
     { "content_pack",  fuzzContentPack,  400 },
+    { "json_reply",    fuzzJsonReply,    400 },
 };
 
 std::vector<juce::MemoryBlock> corpusOf (const char* name)

@@ -7,6 +7,8 @@
 #include "support/TestHelpers.h"
 #include "../fuzz/UserFileFuzzEntry.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 juce::uint32 wellAfterStart()  { return 60000; }
@@ -234,4 +236,24 @@ TEST_F (SharedDataFilesTest, MidiMapFileIsReadThroughTheCheckedReader)
 
     writeFile (file, fervor::fuzz::deeplyNestedUserFile (300000));
     EXPECT_FALSE (shared->loadMidiMapFile ("Lead").isValid());
+}
+
+TEST_F (SharedDataFilesTest, UserFileIsReadableByItsUserOnly)
+{
+    // An older file written with the process's default permissions is replaced by a private one.
+    const auto file = MySharedData::getUserFile();
+    writeFile (file, fervor::fuzz::valueTreeBytes (fullUserTree()));
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0644), 0);
+
+    {
+        auto shared = getSharedData();
+        ASSERT_TRUE (shared->saveUserData());
+
+        struct stat info {};
+        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, 0600u);
+        EXPECT_EQ (shared->getUserId(), 42);
+    }
+
+    EXPECT_TRUE (MySharedData::readUserFile (file).tree.isValid());
 }

@@ -2,83 +2,15 @@
 #include "GuiKitTestSupport.h"
 #include "ImageChecks.h"
 
-#include "core/SharedConstants.h"
+#include "core/MySharedData.h"
 #include "gui_kit/views/ImageBox.h"
-
-#include <map>
+#include "online/LinkToLocalFile.h"
+#include "support/FakeWebService.h"
 
 using namespace fervor::test;
 
 namespace
 {
-/** A tiny HTTP server on 127.0.0.1 that serves fixed bodies and counts the requests per path. */
-class LocalServer : private juce::Thread
-{
-public:
-    LocalServer() : juce::Thread ("test http server")
-    {
-        listener.createListener (0, "127.0.0.1");
-        startThread();
-    }
-
-    ~LocalServer() override
-    {
-        signalThreadShouldExit();
-        listener.close();
-        stopThread (3000);
-    }
-
-    void serve (const juce::String& path, juce::MemoryBlock body) { const juce::ScopedLock sl (lock); bodies[path] = std::move (body); }
-    int requestsFor (const juce::String& path) { const juce::ScopedLock sl (lock); return counts[path]; }
-    juce::String url (const juce::String& path) const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()) + path; }
-
-private:
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
-            if (client == nullptr)
-                continue;
-
-            juce::String request;
-            char buffer[1024];
-            while (! request.contains ("\r\n\r\n") && client->waitUntilReady (true, 2000) == 1)
-            {
-                const auto n = client->read (buffer, sizeof (buffer), false);
-                if (n <= 0)
-                    break;
-                request += juce::String::fromUTF8 (buffer, n);
-            }
-
-            const auto path = request.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
-            juce::MemoryBlock body;
-            bool found = false;
-            {
-                const juce::ScopedLock sl (lock);
-                ++counts[path];
-                if (auto it = bodies.find (path); it != bodies.end())
-                {
-                    body = it->second;
-                    found = true;
-                }
-            }
-
-            const juce::String header = juce::String (found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found")
-                                        + "\r\nContent-Length: " + juce::String ((int) body.getSize())
-                                        + "\r\nConnection: close\r\n\r\n";
-            client->write (header.toRawUTF8(), (int) header.getNumBytesAsUTF8());
-            if (body.getSize() > 0)
-                client->write (body.getData(), (int) body.getSize());
-        }
-    }
-
-    juce::StreamingSocket listener;
-    juce::CriticalSection lock;
-    std::map<juce::String, juce::MemoryBlock> bodies;
-    std::map<juce::String, int> counts;
-};
-
 juce::MemoryBlock pngBytes (int w, int h, juce::Colour colour)
 {
     juce::Image image (juce::Image::RGB, w, h, true);
@@ -93,33 +25,48 @@ juce::MemoryBlock pngBytes (int w, int h, juce::Colour colour)
     return out.getMemoryBlock();
 }
 
+/** The fake web service stands in for the store: links below its base address are downloaded. */
 struct ViewsImageBox : public ::testing::Test
 {
-    void SetUp() override { ensureStyleSheet(); }
-    LocalServer server;
+    void SetUp() override
+    {
+        ensureStyleSheet();
+        shared->getSettings().setValue (SettingsKeys::apiBaseAddress, server.baseAddress());
+    }
+
+    void TearDown() override { shared->getSettings().setValue (SettingsKeys::apiBaseAddress, juce::String()); }
+
+    juce::String url (const juce::String& path) const { return server.baseAddress() + path; }
+    void serve (const juce::String& path, const juce::MemoryBlock& body, int status = 200)
+    {
+        server.serve (path, FakeWebService::Reply::bytes (body, status));
+    }
+
+    std::shared_ptr<MySharedData> shared = getSharedData();
+    FakeWebService server;
 };
 
 TEST_F (ViewsImageBox, LinkIsDownloadedOnceAndShown)
 {
-    server.serve ("/pic.png", pngBytes (40, 20, juce::Colours::orange));
+    serve ("pic.png", pngBytes (40, 20, juce::Colours::orange));
     ImageBox box;
     box.setBounds (0, 0, 100, 100);
 
-    const auto link = server.url ("/pic.png");
+    const auto link = url ("pic.png");
     box.setImageSource (link);
     box.setImageSource (link);
     EXPECT_FALSE (box.getImage().isValid());
 
     ASSERT_TRUE (pumpUntil ([&] { return box.getImage().isValid(); }, 5000));
     EXPECT_EQ (box.getImage().getWidth(), 40);
-    EXPECT_EQ (server.requestsFor ("/pic.png"), 1);
+    EXPECT_EQ (server.requestsFor ("pic.png"), 1);
     EXPECT_TRUE (linkToLocalFile (juce::URL (link)).existsAsFile());
     EXPECT_EQ (box.getWebClient().getNumResponses(), 0) << "the taken picture leaves the cache";
 }
 
 TEST_F (ViewsImageBox, CachedLinkShowsAtOnceWithoutDownload)
 {
-    const auto link = server.url ("/cached.png");
+    const auto link = url ("cached.png");
     const auto local = linkToLocalFile (juce::URL (link));
     local.getParentDirectory().createDirectory();
     local.replaceWithData (pngBytes (30, 30, juce::Colours::teal).getData(), pngBytes (30, 30, juce::Colours::teal).getSize());
@@ -129,22 +76,22 @@ TEST_F (ViewsImageBox, CachedLinkShowsAtOnceWithoutDownload)
     box.setImageSource (link);
     EXPECT_TRUE (box.getImage().isValid());
     pumpFor (100);
-    EXPECT_EQ (server.requestsFor ("/cached.png"), 0);
+    EXPECT_EQ (server.requestsFor ("cached.png"), 0);
 }
 
 TEST_F (ViewsImageBox, UpperCaseExtensionIsShownTextIsNot)
 {
-    server.serve ("/PIC.PNG", pngBytes (20, 20, juce::Colours::red));
-    server.serve ("/notes.txt", juce::MemoryBlock ("hello", 5));
+    serve ("PIC.PNG", pngBytes (20, 20, juce::Colours::red));
+    serve ("notes.txt", juce::MemoryBlock ("hello", 5));
 
     ImageBox box;
     box.setBounds (0, 0, 50, 50);
-    box.setImageSource (server.url ("/PIC.PNG"));
+    box.setImageSource (url ("PIC.PNG"));
     EXPECT_TRUE (pumpUntil ([&] { return box.getImage().isValid(); }, 5000));
 
     ImageBox other;
     other.setBounds (0, 0, 50, 50);
-    other.setImageSource (server.url ("/notes.txt"));
+    other.setImageSource (url ("notes.txt"));
     EXPECT_TRUE (pumpUntil ([&] { return other.getWebClient().getNumResponses() == 1; }, 5000));
     EXPECT_FALSE (other.getImage().isValid());
 }
@@ -153,12 +100,15 @@ TEST_F (ViewsImageBox, MissingLinkLeavesTheBoxEmptyAndCachesNothing)
 {
     ImageBox box;
     box.setBounds (0, 0, 50, 50);
-    const auto link = server.url ("/missing.png");
+    serve ("missing.png", {}, 404);
+    const auto link = url ("missing.png");
     box.setImageSource (link);
-    EXPECT_TRUE (pumpUntil ([&] { return server.requestsFor ("/missing.png") == 1 && ! box.getWebClient().isBusy(); }, 5000));
-    pumpFor (50);
+
+    // The failed download is reported (and taken) like any other; it leaves no file.
+    EXPECT_TRUE (pumpUntil ([&] { return server.requestsFor ("missing.png") == 1 && ! box.getWebClient().isDownloading()
+                                         && box.getWebClient().getNumResponses() == 0; }, 5000));
     EXPECT_FALSE (box.getImage().isValid());
-    EXPECT_FALSE (linkToLocalFile (juce::URL (link)).existsAsFile());
+    EXPECT_FALSE (linkToLocalFile (juce::URL (link)).exists());
 }
 
 TEST_F (ViewsImageBox, LocalFilesAndRelativePaths)
@@ -182,15 +132,15 @@ TEST_F (ViewsImageBox, LocalFilesAndRelativePaths)
     file.deleteFile();
 }
 
-TEST_F (ViewsImageBox, LinksNeverMapOutsideTheDownloadsFolder)
+TEST_F (ViewsImageBox, LinkWithoutALocalFileDownloadsNothing)
 {
-    for (auto* link : { "http://127.0.0.1/../../etc/passwd", "http://127.0.0.1/a/%2e%2e%2fb.png", "http://127.0.0.1/.hidden" })
-    {
-        const auto local = linkToLocalFile (juce::URL (link));
-        EXPECT_TRUE (local.isAChildOf (downloadsFolder)) << link << " -> " << local.getFullPathName();
-        EXPECT_EQ (local, linkToLocalFile (juce::URL (link)));
-    }
-    EXPECT_NE (linkToLocalFile (juce::URL ("http://127.0.0.1/a.png")), linkToLocalFile (juce::URL ("http://127.0.0.1/b.png")));
+    ImageBox box;
+    box.setBounds (0, 0, 50, 50);
+    box.setImageSource (url ("a/../../outside.png"));
+    EXPECT_FALSE (box.getImage().isValid());
+    EXPECT_EQ (box.getWebClient().getNumQueuedJobs(), 0);
+    EXPECT_FALSE (box.getWebClient().isThreadRunning());
+    EXPECT_EQ (server.numRequests(), 0);
 }
 
 TEST_F (ViewsImageBox, BusyDotsFollowTheMillisecond)

@@ -201,7 +201,7 @@ void InternalPlugin::registerParameters()
         const auto email = user.getProperty ("email").toString();
 
         if (email.isNotEmpty() && ! user.hasProperty ("userId"))
-            webClient.requestUserInfo (email);
+            webClient.getUserInfo (email, false);
     }
 }
 

@@ -131,7 +131,7 @@ void InternalPlugin::applyAssetInfo (juce::ValueTree asset)
 void InternalPlugin::requestPresetRefresh (bool force)
 {
     ++presetRefreshRequests;
-    webClient.requestPresetInfo (getName(), getCurrentPresetName(), force);
+    webClient.getPresetByName (getName(), getCurrentPresetName(), force);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "gui_kit/StyleSheet.h"
 #include "core/MySharedData.h"
 #include "core/SharedConstants.h"
+#include "online/LinkToLocalFile.h"
 
 namespace
 {
@@ -29,7 +30,6 @@ ImageBox::ImageBox()
 ImageBox::~ImageBox()
 {
     webClient.removeChangeListener (this);
-    webClient.stopDownloads();
 }
 
 void ImageBox::setImageSource (const juce::String& newSource)
@@ -48,7 +48,7 @@ void ImageBox::setImageSource (const juce::String& newSource)
         const auto local = linkToLocalFile (link);
         if (local == juce::File() || ! local.existsAsFile())
         {
-            webClient.stopDownloads();
+            webClient.signalThreadShouldExit();
             webClient.downloadToCache (link);
             image = {};
         }
@@ -76,11 +76,11 @@ void ImageBox::setImage (const juce::File& file)
 void ImageBox::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     if (webClient.getNumResponses() > 9)
-        webClient.pruneResponses (5000);
+        webClient.pruneResponses();
 
-    for (const auto& entry : webClient.getResponses())
+    for (const auto& entry : webClient.getAllResponses())
     {
-        if (! entry.requestUrl.startsWith ("file"))
+        if (! entry.isDownload())
             continue;
         if (hasImageExtension (entry.text))
         {
@@ -130,7 +130,7 @@ void ImageBox::paint (juce::Graphics& g)
         else if (displayMode == 3)
             g.drawImage (image, bounds, juce::RectanglePlacement::stretchToFit);
     }
-    else if (webClient.isBusy())
+    else if (webClient.isThreadRunning() || webClient.isDownloading())
     {
         const auto ms = juce::Time::currentTimeMillis();
         const auto n = (int) ((ms % 1000) / 334);

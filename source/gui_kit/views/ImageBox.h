@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui_kit/ColorShiftingComponent.h"
-#include "online/API_AdaptorDownloads.h"
+#include "online/API_Adaptor.h"
 
 #include <memory>
 
@@ -30,7 +30,7 @@ public:
 
     const juce::Image& getImage() const noexcept { return image; }
     const juce::Image& getScaledImage() const noexcept { return scaledImage; }
-    WebDownloadCache& getWebClient() noexcept { return webClient; }
+    API_Adaptor& getWebClient() noexcept { return webClient; }
 
     /** The dots shown while downloading at the given millisecond of the second ("..", "...", "...."). */
     static juce::String busyDots (juce::int64 milliseconds);
@@ -42,7 +42,7 @@ public:
 
 private:
     std::shared_ptr<MySharedData> sharedData;
-    WebDownloadCache webClient;
+    API_Adaptor webClient;
     juce::Image image;
     juce::Image scaledImage;
     juce::String source;

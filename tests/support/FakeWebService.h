@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+namespace fervor::test
+{
+/** A stand-in for the maker's web service: an HTTP server bound to 127.0.0.1 on a free port.
+
+    It records every request (method, path, the form or query fields in order, the uploaded file
+    parts) and answers each path with its scripted reply: an answer after an optional delay, a
+    stall (headers and half the body, the rest once the stalls are released), silence (no answer
+    until released) or a closed connection. Paths without a script get a 404 with no body.
+
+    Bounded: at most maxRequests requests are served (later connections are closed unrecorded),
+    at most 32 connections are open at once, and no stall or delay outlasts maxWaitMs. Never
+    reaches any other host.
+*/
+class FakeWebService
+{
+public:
+    struct FilePart
+    {
+        juce::String field, fileName, mimeType;
+        juce::MemoryBlock data;
+    };
+
+    struct Request
+    {
+        juce::String method;
+        juce::String path;                                         ///< without the leading "/" and the query
+        std::vector<std::pair<juce::String, juce::String>> fields; ///< in the order sent
+        std::vector<FilePart> files;
+
+        juce::StringArray fieldNames() const;
+        juce::String field (const juce::String& name) const;       ///< the first value of that name
+        bool hasField (const juce::String& name) const;
+    };
+
+    struct Reply
+    {
+        enum class Mode { answer, stall, silent, close };
+
+        Mode mode = Mode::answer;
+        int status = 200;
+        juce::MemoryBlock body;
+        juce::String contentType = "application/json";
+        int delayMs = 0;
+
+        static Reply json (const juce::String& text, int delayMs = 0);
+        static Reply bytes (const juce::MemoryBlock& data, int status = 200);
+        static Reply stalled (int bodyBytes = 2048);
+        static Reply silent();
+        static Reply closed();
+    };
+
+    explicit FakeWebService (int maxRequests = 400, int maxWaitMs = 60000);
+    ~FakeWebService();
+
+    /** "http://127.0.0.1:<port>/": the base address of this service. */
+    juce::String baseAddress() const;
+    int getPort() const;
+
+    /** Scripts the reply to a path (given without the leading "/"). */
+    void serve (const juce::String& path, Reply reply);
+
+    std::vector<Request> requests() const;
+    int numRequests() const;
+    int requestsFor (const juce::String& path) const;
+    void clearRequests();
+
+    /** Lets every stalled or silent connection (and every delay) go on. */
+    void releaseStalls();
+
+    /** A port of 127.0.0.1 on which nothing listens. */
+    static int closedPort();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+} // namespace fervor::test
