@@ -296,7 +296,7 @@ void GlitchProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     auto ring = leadingView (captureRing, length);
     ringWriteWithRamp (ring, (int) barStart % length, stereoReadView (buffer, n), 1.0f, 1.0f, n);
 
-    juce::AudioBuffer<float> out (outputBuffer.getArrayOfWritePointers(), 2, n);
+    auto out = leadingView (outputBuffer, n);
     out.clear();
     float* left = out.getWritePointer (0);
     float* right = out.getWritePointer (1);

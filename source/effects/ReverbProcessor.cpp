@@ -125,10 +125,8 @@ void ReverbProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     if (n <= 0 || channels <= 0)
         return;
 
-    juce::AudioBuffer<float> wet (workBuffer.getArrayOfWritePointers(), 2, n);
-
-    for (int ch = 0; ch < 2; ++ch)
-        wet.copyFrom (ch, 0, buffer, juce::jmin (ch, channels - 1), 0, n);
+    auto wet = leadingView (workBuffer, n);
+    copyToStereo (wet, buffer, n);
 
     if (isSwitchOn (filter.enabledParam))
         filter.processBlock (wet, midi);

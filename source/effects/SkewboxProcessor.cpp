@@ -1,6 +1,7 @@
 #include "effects/SkewboxProcessor.h"
 
 #include "core/processor/EffectEditorRegistry.h"
+#include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
 
 #include <cmath>
@@ -174,10 +175,8 @@ void SkewboxProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     if (n <= 0 || channels <= 0)
         return;
 
-    juce::AudioBuffer<float> work (workBuffer.getArrayOfWritePointers(), 2, n);
-
-    for (int ch = 0; ch < 2; ++ch)
-        work.copyFrom (ch, 0, buffer, juce::jmin (ch, channels - 1), 0, n);
+    auto work = leadingView (workBuffer, n);
+    copyToStereo (work, buffer, n);
 
     follower.processBlock (work, midi);
 
