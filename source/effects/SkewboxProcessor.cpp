@@ -8,15 +8,15 @@
 
 namespace
 {
-using Spec = EffectParameterSpec;
+using Row = EffectParameterRow;
 
 /** The five modulation amounts: -100..100 %, the default (0.5) the middle, no modulation. */
-const EffectParameterSpec amountTable[] = {
-    { "Mix Mod",     -100.0f, 100.0f, "%", Spec::unset, Spec::unset, 0.75f, 0.5f },
-    { "Freq Mod",    -100.0f, 100.0f, "%", Spec::unset, Spec::unset, 0.75f, 0.5f },
-    { "Res Mod",     -100.0f, 100.0f, "%", Spec::unset, Spec::unset, 0.5f,  0.5f },
-    { "LFO F Mod",   -100.0f, 100.0f, "%", Spec::unset, Spec::unset, 0.5f,  0.5f },
-    { "LFO Amp Mod", -100.0f, 100.0f, "%", Spec::unset, Spec::unset, 0.5f,  0.5f },
+const EffectParameterRow amountTable[] = {
+    { "Mix Mod",     -100.0f, 100.0f, "%", Row::unset, Row::unset, 0.75f, 0.5f },
+    { "Freq Mod",    -100.0f, 100.0f, "%", Row::unset, Row::unset, 0.75f, 0.5f },
+    { "Res Mod",     -100.0f, 100.0f, "%", Row::unset, Row::unset, 0.5f,  0.5f },
+    { "LFO F Mod",   -100.0f, 100.0f, "%", Row::unset, Row::unset, 0.5f,  0.5f },
+    { "LFO Amp Mod", -100.0f, 100.0f, "%", Row::unset, Row::unset, 0.5f,  0.5f },
 };
 
 /** Which amount modulates which target, in the order the modulation is applied. */
@@ -59,8 +59,8 @@ SkewboxProcessor::SkewboxProcessor()
     for (int index = EnvFollowerProcessor::modeIndex; index <= EnvFollowerProcessor::releaseSlopeIndex; ++index)
         addAliasParameter (*this, *follower.getParam (index));
 
-    for (const auto& spec : amountTable)
-        addParam (makeEffectParameter (spec));
+    for (const auto& row : amountTable)
+        addParam (makeEffectParameter (row));
 
     addRenamedAliasParameter (*this, "Base", *autoFilter.getParam (AutoFilterProcessor::freqIndex), "Freq");
     addAliasParameter (*this, *autoFilter.getParam (AutoFilterProcessor::resIndex));
