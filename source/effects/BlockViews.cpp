@@ -14,6 +14,17 @@ juce::AudioBuffer<float> leadingView (juce::AudioBuffer<float>& storage, int len
                                      juce::jlimit (0, storage.getNumSamples(), length));
 }
 
+void copyToStereo (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& block, int n) noexcept
+{
+    const int channels = block.getNumChannels();
+
+    if (channels <= 0)
+        return;
+
+    for (int ch = 0; ch < juce::jmin (2, destination.getNumChannels()); ++ch)
+        destination.copyFrom (ch, 0, block, juce::jmin (ch, channels - 1), 0, n);
+}
+
 bool allFinite (const juce::AudioBuffer<float>& buffer, int channels, int n) noexcept
 {
     // A sample that is not a number or infinite makes the sum one too.

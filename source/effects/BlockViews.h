@@ -14,5 +14,9 @@ juce::AudioBuffer<float> stereoReadView (juce::AudioBuffer<float>& block, int nu
     the same memory: a ring whose used length changes (with the tempo) without reallocating. */
 juce::AudioBuffer<float> leadingView (juce::AudioBuffer<float>& storage, int length) noexcept;
 
+/** The first n samples of a block's channels 0 and 1 copied into a two-channel buffer: a mono
+    block's one channel into both. */
+void copyToStereo (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& block, int n) noexcept;
+
 /** Whether every sample of the first channels over n samples is a finite number. */
 bool allFinite (const juce::AudioBuffer<float>& buffer, int channels, int n) noexcept;

@@ -9,9 +9,9 @@
 
 namespace
 {
-const EffectParameterSpec delaySpec { "Delay", 10.0f, 40.0f, "ms", EffectParameterSpec::unset, EffectParameterSpec::unset, 0.5f };
+const EffectParameterRow delayRow { "Delay", 10.0f, 40.0f, "ms", EffectParameterRow::unset, EffectParameterRow::unset, 0.5f };
 // A new chorus renders its LFO in stereo, and "Stereo" says so.
-const EffectParameterSpec stereoSpec { "Stereo", 0.0f, 1.0f, "", EffectParameterSpec::unset, 1.0f };
+const EffectParameterRow stereoRow { "Stereo", 0.0f, 1.0f, "", EffectParameterRow::unset, 1.0f };
 } // namespace
 
 ChorusProcessor::ChorusProcessor()
@@ -39,14 +39,14 @@ ChorusProcessor::ChorusProcessor()
     freq->setRangeForMode ((int) ParameterValueObject::RangeMode::beat, measures);
     freq->setBeatQuantisation (5);
 
-    auto* delay = addParam (makeEffectParameter (delaySpec));
+    auto* delay = addParam (makeEffectParameter (delayRow));
     delay->getValueObject()->setFullAndCurrentRange (10.0f, 40.0f);
 
     auto* depth = addAliasParameter (*this, *lfo->getParam (WaveGenProcessor::ampParam), "Depth");
     depth->getValueObject()->setFullAndCurrentRange (0.0f, 100.0f);
     depth->setNormalisedValue (0.5f, false, 0.0);
 
-    auto* stereo = addParam (makeEffectParameter (stereoSpec));
+    auto* stereo = addParam (makeEffectParameter (stereoRow));
     stereo->getValueObject()->setIntegerOnly (true);
     stereo->setMidiMode (MidiParam::toggle);
 

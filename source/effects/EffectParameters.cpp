@@ -2,25 +2,25 @@
 
 #include <cmath>
 
-MidiParam* makeEffectParameter (const EffectParameterSpec& spec)
+MidiParam* makeEffectParameter (const EffectParameterRow& row)
 {
-    auto* p = new MidiParam (spec.name, juce::NormalisableRange<float> (0.0f, 1.0f));
-    p->setRange (spec.start, spec.end);
+    auto* p = new MidiParam (row.name, juce::NormalisableRange<float> (0.0f, 1.0f));
+    p->setRange (row.start, row.end);
 
-    if (spec.units != nullptr)
-        p->setUnits (spec.units);
+    if (row.units != nullptr)
+        p->setUnits (row.units);
 
-    if (! std::isnan (spec.skewCentre))
-        p->setSkewForCentre (spec.skewCentre);
+    if (! std::isnan (row.skewCentre))
+        p->setSkewForCentre (row.skewCentre);
 
-    if (! std::isnan (spec.plainValue))
-        p->setPlainValue (spec.plainValue);
+    if (! std::isnan (row.plainValue))
+        p->setPlainValue (row.plainValue);
 
-    if (! std::isnan (spec.normalisedValue))
-        p->setNormalisedValue (spec.normalisedValue, false, 0.0);
+    if (! std::isnan (row.normalisedValue))
+        p->setNormalisedValue (row.normalisedValue, false, 0.0);
 
-    if (! std::isnan (spec.defaultNormalised))
-        p->setDefaultValue (spec.defaultNormalised, true);
+    if (! std::isnan (row.defaultNormalised))
+        p->setDefaultValue (row.defaultNormalised, true);
 
     return p;
 }

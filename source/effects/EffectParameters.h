@@ -8,7 +8,7 @@
 /** One row of an effect's parameter table: a new parameter made from its name with the range
     0..1, then shaped in the order every effect uses: range, units, skew, value, default. Fields
     left unset leave that step out. */
-struct EffectParameterSpec
+struct EffectParameterRow
 {
     static constexpr float unset = std::numeric_limits<float>::quiet_NaN();
 
@@ -22,7 +22,7 @@ struct EffectParameterSpec
 };
 
 /** A new parameter shaped by its table row; the caller adds it to its array. */
-MidiParam* makeEffectParameter (const EffectParameterSpec& spec);
+MidiParam* makeEffectParameter (const EffectParameterRow& row);
 
 /** Appends an alias of the source (its identifier and name) to the processor's array, shown
     under a display name of its own when one is given. */

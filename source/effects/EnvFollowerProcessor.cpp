@@ -7,10 +7,10 @@
 
 namespace
 {
-using Spec = EffectParameterSpec;
+using Row = EffectParameterRow;
 
-const EffectParameterSpec modeSpec { "Mode", 0.0f, 1.0f, "", Spec::unset, 0.0f };
-const EffectParameterSpec thresholdSpec { "Threshold", -100.0f, -6.0f, "dB", -40.0f, -40.0f };
+const EffectParameterRow modeRow { "Mode", 0.0f, 1.0f, "", Row::unset, 0.0f };
+const EffectParameterRow thresholdRow { "Threshold", -100.0f, -6.0f, "dB", -40.0f, -40.0f };
 } // namespace
 
 EnvFollowerProcessor::EnvFollowerProcessor()
@@ -23,9 +23,9 @@ EnvFollowerProcessor::EnvFollowerProcessor()
     typeId = 1;
     enabledParam.setPlainValue (0.0f);
 
-    auto* mode = addParam (makeEffectParameter (modeSpec));
+    auto* mode = addParam (makeEffectParameter (modeRow));
     mode->setMidiMode (MidiParam::toggle);
-    addParam (makeEffectParameter (thresholdSpec));
+    addParam (makeEffectParameter (thresholdRow));
 
     for (int index : { ADSR_Generator::attackParam, ADSR_Generator::decayParam, ADSR_Generator::sustainParam,
                        ADSR_Generator::releaseParam, ADSR_Generator::attackSlopeParam, ADSR_Generator::releaseSlopeParam })

@@ -9,9 +9,9 @@
 
 namespace
 {
-const EffectParameterSpec feedbackSpec { "Feedback", 0.0f, 50.0f, "%", EffectParameterSpec::unset, 5.0f };
-const EffectParameterSpec spreadSpec { "Spread", 0.0f, 200.0f, "%", EffectParameterSpec::unset, 150.0f,
-                                       EffectParameterSpec::unset, 0.5f };
+const EffectParameterRow feedbackRow { "Feedback", 0.0f, 50.0f, "%", EffectParameterRow::unset, 5.0f };
+const EffectParameterRow spreadRow { "Spread", 0.0f, 200.0f, "%", EffectParameterRow::unset, 150.0f,
+                                       EffectParameterRow::unset, 0.5f };
 
 juce::NormalisableRange<float> measuresWithCentre (float start, float end, float centre)
 {
@@ -51,7 +51,7 @@ FlangerProcessor::FlangerProcessor()
     depth->setUnits ("ms");
     depth->setPlainValue (8.0f);
 
-    addParam (makeEffectParameter (feedbackSpec));
+    addParam (makeEffectParameter (feedbackRow));
 
     // The rate counts measures of the shared tempo: one cycle per bar unless set otherwise.
     auto* freq = addAliasParameter (*this, *lfo.getParam (WaveGenProcessor::freqParam), "Freq");
@@ -63,7 +63,7 @@ FlangerProcessor::FlangerProcessor()
     freq->setBeatQuantisation (5);
 
     addAliasParameter (*this, *lfo.getParam (WaveGenProcessor::warpParam), "Warp");
-    addParam (makeEffectParameter (spreadSpec));
+    addParam (makeEffectParameter (spreadRow));
 
     freq->setPlainValue (1.0f);
     registerParameters();

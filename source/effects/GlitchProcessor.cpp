@@ -11,17 +11,17 @@
 
 namespace
 {
-using Spec = EffectParameterSpec;
+using Row = EffectParameterRow;
 
-EffectParameterSpec dbGainSpec (const char* name)
+EffectParameterRow dbGainRow (const char* name)
 {
-    return { name, -80.0f, 0.0f, "dB", Spec::unset, Spec::unset, Spec::unset, 1.0f };
+    return { name, -80.0f, 0.0f, "dB", Row::unset, Row::unset, Row::unset, 1.0f };
 }
 
-const EffectParameterSpec decaySpec { "Decay", 0.0f, 3.0f, "dB", Spec::unset, 0.2f, Spec::unset, 0.5f };
-const EffectParameterSpec reverseSpec { "Reverse Chance", 0.0f, 100.0f, "%", Spec::unset, 0.0f, Spec::unset, 0.5f };
-const EffectParameterSpec pitchChanceSpec { "Pitch Chance", 0.0f, 100.0f, "%", Spec::unset, 0.0f, Spec::unset, 0.5f };
-const EffectParameterSpec pitchRampSpec { "Pitch Ramp", 0.0f, 100.0f, "%", Spec::unset, 50.0f, Spec::unset, 0.0f };
+const EffectParameterRow decayRow { "Decay", 0.0f, 3.0f, "dB", Row::unset, 0.2f, Row::unset, 0.5f };
+const EffectParameterRow reverseRow { "Reverse Chance", 0.0f, 100.0f, "%", Row::unset, 0.0f, Row::unset, 0.5f };
+const EffectParameterRow pitchChanceRow { "Pitch Chance", 0.0f, 100.0f, "%", Row::unset, 0.0f, Row::unset, 0.5f };
+const EffectParameterRow pitchRampRow { "Pitch Ramp", 0.0f, 100.0f, "%", Row::unset, 50.0f, Row::unset, 0.0f };
 
 constexpr float dbGainSkew = 3.0f;
 constexpr float highestDraw = 0.9999999f;   // a chance of 100 % always fires
@@ -59,19 +59,19 @@ GlitchProcessor::GlitchProcessor()
     addAliasParameter (*this, enabledParam);
 
     for (const auto* name : { "Dry", "Wet" })
-        addParam (makeEffectParameter (dbGainSpec (name)))->setSkew (dbGainSkew);
+        addParam (makeEffectParameter (dbGainRow (name)))->setSkew (dbGainSkew);
 
     addParam (new MidiParam ("Length", juce::NormalisableRange<float> (0.0f, 1.0f)));
     addParam (new MidiParam ("Repeats", juce::NormalisableRange<float> (0.0f, 1.0f)));
-    addParam (makeEffectParameter (decaySpec));
+    addParam (makeEffectParameter (decayRow));
 
     auto* pan = addAliasParameter (*this, repeatNode.getPanParam());
     pan->getValueObject()->resetCurrentRange();
 
-    addParam (makeEffectParameter (reverseSpec));
-    addParam (makeEffectParameter (pitchChanceSpec));
+    addParam (makeEffectParameter (reverseRow));
+    addParam (makeEffectParameter (pitchChanceRow));
     addParam (new MidiParam ("Pitch Shift", juce::NormalisableRange<float> (0.0f, 1.0f)));
-    addParam (makeEffectParameter (pitchRampSpec));
+    addParam (makeEffectParameter (pitchRampRow));
 
     for (int i = 0; i < filter.getNumParams(); ++i)
     {
@@ -296,7 +296,7 @@ void GlitchProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     auto ring = leadingView (captureRing, length);
     ringWriteWithRamp (ring, (int) barStart % length, stereoReadView (buffer, n), 1.0f, 1.0f, n);
 
-    juce::AudioBuffer<float> out (outputBuffer.getArrayOfWritePointers(), 2, n);
+    auto out = leadingView (outputBuffer, n);
     out.clear();
     float* left = out.getWritePointer (0);
     float* right = out.getWritePointer (1);

@@ -1,5 +1,7 @@
 #include "effects/LfoDelayRead.h"
 
+#include "effects/BlockViews.h"
+
 #include <cmath>
 
 LfoDelayRead::LfoDelayRead()
@@ -61,7 +63,7 @@ void LfoDelayRead::read (VarispeedResampler& resampler, const juce::AudioBuffer<
     }
 
     const float* ratePointers[2] = { rates.getReadPointer (0), rates.getReadPointer (1) };
-    juce::AudioBuffer<float> target (delayed.getArrayOfWritePointers(), 2, n);
+    auto target = leadingView (delayed, n);
     resampler.readVarispeed (ring, target, ratePointers, starts, n);
 }
 

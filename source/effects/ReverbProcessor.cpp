@@ -9,14 +9,14 @@
 
 namespace
 {
-using Spec = EffectParameterSpec;
+using Row = EffectParameterRow;
 
-const EffectParameterSpec parameterTable[] = {
-    { "PreDelay", 0.0f, 200.0f, "ms", 15.0f, Spec::unset, Spec::unset, 0.2f },
-    { "Size",     0.0f, 100.0f, "%",  Spec::unset, Spec::unset, 0.5f, 0.5f },
-    { "Damping",  0.0f, 100.0f, "%",  Spec::unset, Spec::unset, 0.5f, 0.5f },
-    { "Width",    0.0f, 100.0f, "%",  Spec::unset, Spec::unset, 0.5f, 0.5f },
-    { "Freeze",   0.0f, 1.0f,   nullptr, Spec::unset, Spec::unset, 0.0f, 0.0f },
+const EffectParameterRow parameterTable[] = {
+    { "PreDelay", 0.0f, 200.0f, "ms", 15.0f, Row::unset, Row::unset, 0.2f },
+    { "Size",     0.0f, 100.0f, "%",  Row::unset, Row::unset, 0.5f, 0.5f },
+    { "Damping",  0.0f, 100.0f, "%",  Row::unset, Row::unset, 0.5f, 0.5f },
+    { "Width",    0.0f, 100.0f, "%",  Row::unset, Row::unset, 0.5f, 0.5f },
+    { "Freeze",   0.0f, 1.0f,   nullptr, Row::unset, Row::unset, 0.0f, 0.0f },
 };
 
 float percentOf (const MidiParam& param) noexcept
@@ -47,8 +47,8 @@ ReverbProcessor::ReverbProcessor()
 
     addAliasParameter (*this, mixParam);
 
-    for (const auto& spec : parameterTable)
-        addParam (makeEffectParameter (spec));
+    for (const auto& row : parameterTable)
+        addParam (makeEffectParameter (row));
 
     registerParameters();
 }
@@ -125,10 +125,8 @@ void ReverbProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     if (n <= 0 || channels <= 0)
         return;
 
-    juce::AudioBuffer<float> wet (workBuffer.getArrayOfWritePointers(), 2, n);
-
-    for (int ch = 0; ch < 2; ++ch)
-        wet.copyFrom (ch, 0, buffer, juce::jmin (ch, channels - 1), 0, n);
+    auto wet = leadingView (workBuffer, n);
+    copyToStereo (wet, buffer, n);
 
     if (isSwitchOn (filter.enabledParam))
         filter.processBlock (wet, midi);

@@ -1,21 +1,22 @@
 #include "effects/SkewboxProcessor.h"
 
 #include "core/processor/EffectEditorRegistry.h"
+#include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
 
 #include <cmath>
 
 namespace
 {
-using Spec = EffectParameterSpec;
+using Row = EffectParameterRow;
 
 /** The five modulation amounts: -100..100 %, the default (0.5) the middle, no modulation. */
-const EffectParameterSpec amountTable[] = {
-    { "Mix Mod",     -100.0f, 100.0f, "%", Spec::unset, Spec::unset, 0.75f, 0.5f },
-    { "Freq Mod",    -100.0f, 100.0f, "%", Spec::unset, Spec::unset, 0.75f, 0.5f },
-    { "Res Mod",     -100.0f, 100.0f, "%", Spec::unset, Spec::unset, 0.5f,  0.5f },
-    { "LFO F Mod",   -100.0f, 100.0f, "%", Spec::unset, Spec::unset, 0.5f,  0.5f },
-    { "LFO Amp Mod", -100.0f, 100.0f, "%", Spec::unset, Spec::unset, 0.5f,  0.5f },
+const EffectParameterRow amountTable[] = {
+    { "Mix Mod",     -100.0f, 100.0f, "%", Row::unset, Row::unset, 0.75f, 0.5f },
+    { "Freq Mod",    -100.0f, 100.0f, "%", Row::unset, Row::unset, 0.75f, 0.5f },
+    { "Res Mod",     -100.0f, 100.0f, "%", Row::unset, Row::unset, 0.5f,  0.5f },
+    { "LFO F Mod",   -100.0f, 100.0f, "%", Row::unset, Row::unset, 0.5f,  0.5f },
+    { "LFO Amp Mod", -100.0f, 100.0f, "%", Row::unset, Row::unset, 0.5f,  0.5f },
 };
 
 /** Which amount modulates which target, in the order the modulation is applied. */
@@ -58,8 +59,8 @@ SkewboxProcessor::SkewboxProcessor()
     for (int index = EnvFollowerProcessor::modeIndex; index <= EnvFollowerProcessor::releaseSlopeIndex; ++index)
         addAliasParameter (*this, *follower.getParam (index));
 
-    for (const auto& spec : amountTable)
-        addParam (makeEffectParameter (spec));
+    for (const auto& row : amountTable)
+        addParam (makeEffectParameter (row));
 
     addRenamedAliasParameter (*this, "Base", *autoFilter.getParam (AutoFilterProcessor::freqIndex), "Freq");
     addAliasParameter (*this, *autoFilter.getParam (AutoFilterProcessor::resIndex));
@@ -174,10 +175,8 @@ void SkewboxProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     if (n <= 0 || channels <= 0)
         return;
 
-    juce::AudioBuffer<float> work (workBuffer.getArrayOfWritePointers(), 2, n);
-
-    for (int ch = 0; ch < 2; ++ch)
-        work.copyFrom (ch, 0, buffer, juce::jmin (ch, channels - 1), 0, n);
+    auto work = leadingView (workBuffer, n);
+    copyToStereo (work, buffer, n);
 
     follower.processBlock (work, midi);
 

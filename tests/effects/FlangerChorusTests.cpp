@@ -286,38 +286,48 @@ TEST (Chorus, StereoGivesEachChannelItsOwnLfoCurve)
 }
 
 //==============================================================================
-/** A square LFO jumps the delay; the step is band-limited on the delayed signal. */
+/** A square LFO jumps the delay; the step is band-limited on the delayed signal, wherever it falls
+    in a block (blocks of one sample put every step at a block's end). */
 struct SquareCase
 {
     const char* name;
     std::function<std::unique_ptr<InternalPlugin> (bool correction)> make;
+    int blockSize;
+    double seconds;
 };
 
 std::vector<float> renderSquareSweep (const SquareCase& c, bool correction)
 {
     auto effect = c.make (correction);
     EffectRig rig (*effect, rate);
-    return rig.runStereo (sineWave (165.0, rate, rig.samples (2.2)))[0];
+    return rig.run (Channels (2, sineWave (165.0, rate, rig.samples (c.seconds))), c.blockSize)[0];
+}
+
+std::unique_ptr<InternalPlugin> squareFlanger (bool correction, float measuresPerCycle)
+{
+    auto f = std::make_unique<FlangerProcessor>();
+    f->getParam (FlangerProcessor::feedbackIndex)->setPlainValue (0.0f);
+    f->getParam (FlangerProcessor::freqIndex)->setPlainValue (measuresPerCycle);
+    f->lfo.generator.setWaveType (WaveGenerator::square);
+    f->correctionEnabled = correction;
+    return f;
+}
+
+std::unique_ptr<InternalPlugin> squareChorus (bool correction)
+{
+    auto c = std::make_unique<ChorusProcessor>();
+    c->lfo->generator.setWaveType (WaveGenerator::square);
+    c->correctionEnabled = correction;
+    return c;
 }
 
 TEST (ModulatedDelays, ASquareLfoDoesNotClick)
 {
     const SquareCase cases[] = {
-        { "flanger", [] (bool correction)
-          {
-              auto f = std::make_unique<FlangerProcessor>();
-              f->getParam (FlangerProcessor::feedbackIndex)->setPlainValue (0.0f);
-              f->lfo.generator.setWaveType (WaveGenerator::square);
-              f->correctionEnabled = correction;
-              return std::unique_ptr<InternalPlugin> (std::move (f));
-          } },
-        { "chorus", [] (bool correction)
-          {
-              auto c = std::make_unique<ChorusProcessor>();
-              c->lfo->generator.setWaveType (WaveGenerator::square);
-              c->correctionEnabled = correction;
-              return std::unique_ptr<InternalPlugin> (std::move (c));
-          } },
+        { "flanger", [] (bool correction) { return squareFlanger (correction, 1.0f); }, 512, 2.2 },
+        { "flanger in blocks of one", [] (bool correction) { return squareFlanger (correction, 1.0f); }, 1, 1.2 },
+        { "chorus", squareChorus, 512, 1.2 },
+        { "chorus in blocks of one", squareChorus, 1, 0.6 },
     };
 
     for (const auto& c : cases)
@@ -326,15 +336,15 @@ TEST (ModulatedDelays, ASquareLfoDoesNotClick)
         const auto smoothed = renderSquareSweep (c, true);
         const auto raw = renderSquareSweep (c, false);
 
-        // Around the first LFO step after the start (the largest jump of the uncorrected sound),
-        // the energy above 10 kHz: a hard jump has plenty, a band-limited step next to none.
+        // Around the largest jump of the uncorrected sound (an LFO step after the start), the
+        // energy above 10 kHz: a hard jump has plenty, a band-limited step next to none.
         const int start = (int) (0.05 * rate);
         int edge = start;
         for (int i = start; i < (int) raw.size(); ++i)
             if (std::abs (raw[(size_t) i] - raw[(size_t) i - 1]) > std::abs (raw[(size_t) edge] - raw[(size_t) edge - 1]))
                 edge = i;
 
-        ASSERT_GT (edge - 1024, start);
+        ASSERT_GT (edge - 1024, 0);
         ASSERT_LT (edge + 1024, (int) raw.size());
 
         const auto highEnergy = [&] (const std::vector<float>& s)

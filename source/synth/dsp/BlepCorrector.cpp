@@ -248,8 +248,9 @@ void BlepCorrector::measureCorrections (const float* samples, int numSamples, fl
 
         // The jump lies at time f: sample w = ceil (f) is the first one after it, the same sample
         // from which mixCorrections adds the correction. The height is measured between the
-        // sample before, extrapolated forwards, and sample w, extrapolated back to the jump.
-        if (f >= 0.0f && std::ceil (f) <= (float) (numSamples - 1))
+        // sample before (the previous block's last one for w = 0), extrapolated forwards, and
+        // sample w, extrapolated back to the jump.
+        if (! c.measured && f > -1.0f && std::ceil (f) <= (float) (numSamples - 1))
         {
             const int w = (int) std::ceil (f);
             const float fraction = f - (float) (w - 1);
@@ -271,7 +272,7 @@ void BlepCorrector::measureCorrections (const float* samples, int numSamples, fl
             if (std::abs (height) < 1.0e-4f)
                 continue;
 
-            c = { c.position - p, scale * oversampling, height, 0.0f };
+            c = { c.position - p, scale * oversampling, height, 0.0f, true };
         }
 
         pending[(size_t) ((first + kept) % capacity)] = c;

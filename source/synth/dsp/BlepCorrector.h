@@ -13,6 +13,7 @@
     rate:     table points per output sample (scale x oversampling when the correction was added).
     height:   size of the jump, value just before minus value just after; 0 for none.
     slope:    change of slope for a ramp correction; 0 for none.
+    measured: the height was measured on the audio (measureCorrections), so it is not measured again.
 */
 struct BlepCorrection
 {
@@ -20,6 +21,7 @@ struct BlepCorrection
     float rate = 0.0f;
     float height = 0.0f;
     float slope = 0.0f;
+    bool measured = false;
 };
 
 /** Removes the aliasing of discontinuities from rendered audio.
@@ -79,8 +81,10 @@ public:
 
     /** Turns pending corrections into measured jumps of a rendered block: each correction whose
         discontinuity falls inside the block gets the height the audio really shows there (p is the
-        offset of the discontinuity relative to the position, 1 for the delay-line owners). A
-        correction whose first sample after the jump lies beyond the block is left as it is: the
+        offset of the discontinuity relative to the position, 1 for the delay-line owners). A jump
+        between the previous block's last sample and this block's first is measured on this block;
+        a correction is measured once.
+        A correction whose first sample after the jump lies beyond the block is left as it is: the
         caller hands it over again with the next block. */
     void measureCorrections (const float* samples, int numSamples, float p) noexcept;
 

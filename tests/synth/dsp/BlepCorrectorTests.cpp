@@ -137,13 +137,51 @@ TEST (BlepCorrector, AFractionalJumpIsMeasuredAndCorrectedFromTheSampleAfterIt)
         EXPECT_LT (largest, 0.3f);
     }
 
-    // The first sample after the jump lies beyond the block: left for the next block.
+    // The first sample after the jump lies beyond the block: left for the next block, which
+    // measures it against the last sample before it.
     BlepCorrector c;
     c.addCorrection ({ 1.0f - 5.5f, 0.0f, 2.0f, 0.0f });
     std::vector<float> block (6, 0.5f);
     c.measureCorrections (block.data(), (int) block.size(), 1.0f);
     ASSERT_EQ (c.getNumPending(), 1);
     EXPECT_EQ (c.getPending (0).height, 2.0f);
+
+    BlepCorrector next;
+    next.processBlock (block.data(), (int) block.size());   // remembers the last sample, 0.5
+    next.addCorrection ({ 1.0f + 0.5f, 0.0f, 2.0f, 0.0f });  // the jump half a sample before sample 0
+    std::vector<float> after (6, -0.25f);
+    next.measureCorrections (after.data(), (int) after.size(), 1.0f);
+    ASSERT_EQ (next.getNumPending(), 1);
+    EXPECT_NEAR (next.getPending (0).height, 0.75f, 1.0e-6f);
+}
+
+// Blocks of one sample: the jump is measured on the block it lands in and then only mixed, block
+// after block, however close to that block the later ones still are.
+TEST (BlepCorrector, AJumpIsMeasuredOnceAcrossBlocksOfOneSample)
+{
+    BlepCorrector c;
+    c.setScale (0.25f);
+    float sample = 0.5f;
+    c.processBlock (&sample, 1);
+    c.addCorrection ({ 1.0f + 0.4f, 0.0f, 2.0f, 0.0f });   // the jump 0.4 samples before the next sample
+
+    std::vector<float> out;
+
+    for (int k = 0; k < 80; ++k)
+    {
+        float s = -0.25f;
+        c.measureCorrections (&s, 1, 1.0f);
+        c.processBlock (&s, 1);
+        out.push_back (s);
+    }
+
+    EXPECT_GT (out[0], 0.3f);   // it starts near the old level
+    EXPECT_NEAR (out.back(), -0.25f, 0.01f);
+
+    float largest = std::abs (out[0] - 0.5f);
+    for (size_t k = 1; k < out.size(); ++k)
+        largest = std::max (largest, std::abs (out[k] - out[k - 1]));
+    EXPECT_LT (largest, 0.3f);
 }
 
 TEST (BlepCorrector, ClearEmptiesTheListSoTheNextBlockMixesNothing)
