@@ -3,6 +3,7 @@
 #include "effects/AutoFilterProcessor.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/CompressorProcessor.h"
+#include "effects/DynFilterProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
@@ -29,6 +30,7 @@ const EffectTableEntry table[] = {
     { 10, "Reverb",               make<ReverbProcessor> },
     { 11, "Glitch Machine",       make<GlitchProcessor> },
     { 12, "FFT Processor",        make<FFTProcessor> },
+    { 14, "Dynamic Filter",       make<DynFilterProcessor> },
     { 15, "Chorus",               make<ChorusProcessor> },
     { 20, "Skewbox",              make<SkewboxProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },

@@ -7,6 +7,7 @@
 #include "effects/AutoFilterProcessor.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/CompressorProcessor.h"
+#include "effects/DynFilterProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
@@ -43,6 +44,7 @@ const FactoryEntry factoryTable[] = {
     { 10, "Reverb",               true,  isA<ReverbProcessor> },
     { 11, "Glitch Machine",       true,  isA<GlitchProcessor> },
     { 12, "FFT Processor",        false, isA<FFTProcessor> },
+    { 14, "Dynamic Filter",       false, isA<DynFilterProcessor> },
     { 15, "Chorus",               true,  isA<ChorusProcessor> },
     { 20, "Skewbox",              true,  isA<SkewboxProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },

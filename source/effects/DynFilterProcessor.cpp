@@ -1,0 +1,238 @@
+#include "effects/DynFilterProcessor.h"
+
+#include "core/processor/EffectEditorRegistry.h"
+#include "effects/dsp/FilterCatalogue.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace
+{
+// The kit's parameter ids the three shape parameters look for.
+constexpr int frequencyId = 1, qId = 2, octavesId = 3, bandwidthHzId = 4, gainId = 5, slopeId = 6,
+              rippleId = 8, stopId = 9;
+
+int firstSlot (const Dsp::Filter& f, std::initializer_list<int> ids)
+{
+    for (auto id : ids)
+        if (const auto slot = f.findParamId (id); slot >= 0)
+            return slot;
+
+    return -1;
+}
+
+void setSlotFromControl (Dsp::Filter& f, int slot, float normalised)
+{
+    if (slot < 0)
+        return;
+
+    const auto native = f.getParamInfo (slot).toNativeValue ((double) normalised);
+
+    if (native != f.getParam (slot))
+        f.setParam (slot, native);
+}
+
+void rangeParam (MidiParam& p, const juce::String& name, float lo, float hi, const juce::String& units)
+{
+    p.setDisplayName (name);
+    p.setRange (lo, hi);
+    p.setSkew (1.0f);
+    p.setUnits (units);
+}
+} // namespace
+
+DynFilterProcessor::DynFilterProcessor()
+    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+{
+    analyser.loadDefaultPreset = false;
+    typeId = 14;
+    enabledParam.getValueObject()->setValue (1.0f);
+
+    setFilter (Dsp::Catalogue::createAudioDesign (Dsp::Catalogue::rbjBiquad, Dsp::Catalogue::bandPass1));
+
+    auto* mix = addParam (new MidiParam (mixParam));
+    mix->setDefaultValue (1.0f, true);
+
+    auto* freq = addParam (new MidiParam ("Freq", juce::NormalisableRange<float> (0.0f, 1.0f)));
+    freq->setRange (10.0f, 22000.0f);
+    freq->setSkew (0.2f);
+    freq->setUnits ("Hz");
+    freq->setDisplayName ("Fc");
+
+    auto* gain = addParam (new MidiParam ("Gain", juce::NormalisableRange<float> (0.0f, 1.0f)));
+    gain->setRange (-24.0f, 24.0f);
+
+    auto* res = addParam (new MidiParam ("Res", juce::NormalisableRange<float> (0.0f, 1.0f)));
+    res->setRange (-4.0f, 4.0f);
+    res->setDisplayName ("BW");
+
+    loadDefaultPreset = false;
+    registerParameters();
+
+    configureShapeParam();
+    freq->setPlainValue (200.0f);
+}
+
+DynFilterProcessor::~DynFilterProcessor()
+{
+    shutDownThreads();
+    delete pending.exchange (nullptr);
+    delete retired.exchange (nullptr);
+}
+
+juce::Component* DynFilterProcessor::createEffectEditor()
+{
+    return EffectEditorRegistry::make (*this);
+}
+
+void DynFilterProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    InternalPlugin::setPlayHead (newPlayHead);
+    analyser.setPlayHead (newPlayHead);
+}
+
+//==============================================================================
+void DynFilterProcessor::collectGarbage()
+{
+    delete retired.exchange (nullptr);
+}
+
+void DynFilterProcessor::setFilter (std::unique_ptr<Dsp::Filter> newFilter)
+{
+    if (newFilter == nullptr)
+        return;
+
+    collectGarbage();
+
+    shape = {};
+    shape.gain = newFilter->findParamId (gainId) >= 0;
+    shape.stop = newFilter->findParamId (stopId) >= 0;
+    shape.ripple = newFilter->findParamId (rippleId) >= 0;
+    shape.bandwidthHz = newFilter->findParamId (bandwidthHzId) >= 0;
+    shape.q = newFilter->findParamId (qId) >= 0;
+    shape.slope = newFilter->findParamId (slopeId) >= 0;
+
+    if (const auto slot = newFilter->findParamId (octavesId); slot >= 0)
+    {
+        shape.bandwidthOctaves = true;
+        shape.octaveInfo = newFilter->getParamInfo (slot);
+    }
+
+    const auto rate = preparedRate.load();
+    newFilter->setParam (0, rate > 0.0 ? rate : 44100.0);
+
+    // An earlier design the audio thread has not yet picked up is simply replaced.
+    delete pending.exchange (newFilter.release());
+
+    if (rate > 0.0)
+    {
+        configureShapeParam();
+        sendChangeMessage();
+    }
+}
+
+void DynFilterProcessor::configureShapeParam()
+{
+    if (auto* p = getParam (gainIndex))
+    {
+        if (shape.gain)         rangeParam (*p, "Gain", -24.0f, 24.0f, "dB");
+        else if (shape.stop)    rangeParam (*p, "Stop", 3.0f, 60.0f, "dB");
+        else if (shape.ripple)  rangeParam (*p, "Ripple", 0.001f, 12.0f, "dB");
+    }
+
+    if (auto* p = getParam (resIndex))
+    {
+        if (shape.bandwidthHz)  rangeParam (*p, "BW", 10.0f, 22040.0f, "Hz");
+        else if (shape.q)       rangeParam (*p, "Q", -4.0f, 4.0f, {});
+        else if (shape.slope)   rangeParam (*p, "Slope", -2.0f, 2.0f, {});
+        else if (shape.bandwidthOctaves)
+            rangeParam (*p, "BW", (float) shape.octaveInfo.toNativeValue (0.0), (float) shape.octaveInfo.toNativeValue (1.0), "oct");
+        else
+            p->setDisplayName ("none");
+    }
+}
+
+void DynFilterProcessor::installPending() noexcept
+{
+    // The audio thread hands the old design back only when the previous one has been collected.
+    if (retired.load() != nullptr || pending.load() == nullptr)
+        return;
+
+    if (auto* next = pending.exchange (nullptr))
+    {
+        next->setParam (0, preparedRate.load());
+        next->reset();
+        retired.store (filter.release());
+        filter.reset (next);
+    }
+}
+
+//==============================================================================
+void DynFilterProcessor::prepare (double sampleRate, int blockSize)
+{
+    setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    preparedRate.store (sampleRate);
+
+    installPending();
+
+    if (filter != nullptr)
+    {
+        filter->setParam (0, sampleRate);
+        filter->reset();
+    }
+
+    analyserMidi.ensureSize (2048);
+    analyser.prepareToPlay (sampleRate, blockSize);
+}
+
+void DynFilterProcessor::reset()
+{
+    if (filter != nullptr)
+        filter->reset();
+}
+
+void DynFilterProcessor::updateParameters()
+{
+    installPending();
+
+    if (filter == nullptr)
+        return;
+
+    auto& f = *filter;
+    const auto normalised = [this] (int index) { auto* p = getParam (index); return p != nullptr ? p->getNormalisedValue() : 0.0f; };
+
+    setSlotFromControl (f, f.findParamId (frequencyId), normalised (freqIndex));
+    setSlotFromControl (f, firstSlot (f, { gainId, stopId, rippleId }), normalised (gainIndex));
+    setSlotFromControl (f, firstSlot (f, { octavesId, bandwidthHzId, qId, slopeId }), normalised (resIndex));
+}
+
+void DynFilterProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto n = buffer.getNumSamples();
+    const auto channels = juce::jmin (2, buffer.getNumChannels());
+
+    if (filter == nullptr || n == 0 || channels == 0 || enabledParam.getPlainValue() == 0.0f)
+        return;
+
+    float* ptrs[2] = { buffer.getWritePointer (0), channels > 1 ? buffer.getWritePointer (1) : nullptr };
+    filter->process (n, ptrs);
+
+    if (analyserEnabled)
+    {
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0, n);
+        analyser.processBlock (view, analyserMidi);
+        analyserMidi.clear();
+    }
+
+    auto level = buffer.getRMSLevel (0, 0, n);
+
+    if (channels > 1)
+        level += buffer.getRMSLevel (1, 0, n);
+
+    if (std::isnan (level))
+    {
+        buffer.clear();
+        filter->reset();
+    }
+}

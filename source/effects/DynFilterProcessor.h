@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/processor/InternalPlugin.h"
+#include "effects/FFTProcessor.h"
+#include "effects/dsp/Filter.h"
+
+#include <atomic>
+#include <memory>
+
+/**
+    The dynamic filter ("Dynamic Filter", type id 14): one design of any family and type of the
+    filter kit, chosen at run time, run over the block. "Freq", "Gain" and "Res" drive whichever
+    frequency, gain-like and bandwidth-like slots the current design has; configureShapeParam
+    names and ranges the last two after those slots.
+
+    Threads: setFilter and configureShapeParam run on the message thread. A new design is handed
+    to the audio thread through an atomic pointer and swapped in at the next block boundary; the
+    replaced design comes back the same way and is deleted on the message thread. The slots are
+    set from the parameters' values at the start of every block on the audio thread.
+*/
+class DynFilterProcessor : public InternalPlugin
+{
+public:
+    enum ParamIndex
+    {
+        mixIndex = 0,
+        freqIndex,
+        gainIndex,
+        resIndex
+    };
+
+    DynFilterProcessor();
+    ~DynFilterProcessor() override;
+
+    const juce::String getName() const override { return "Dynamic Filter"; }
+    void releaseResources() override {}
+    void reset() override;
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+    void prepare (double sampleRate, int blockSize) override;
+    void updateParameters() override;
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    juce::Component* createEffectEditor() override;
+
+    /** Takes ownership of a two-channel design and hands it to the audio thread. Once the
+        processor has been prepared, also renames "Gain" and "Res" after its slots. Message thread. */
+    void setFilter (std::unique_ptr<Dsp::Filter> newFilter);
+
+    /** Names and ranges parameters 2 and 3 after the slots of the last design given. Message thread. */
+    void configureShapeParam();
+
+    FFTProcessor analyser;
+    bool analyserEnabled = true;
+
+private:
+    struct ShapeSlots
+    {
+        bool gain = false, stop = false, ripple = false;
+        bool bandwidthHz = false, q = false, slope = false, bandwidthOctaves = false;
+        Dsp::ParamInfo octaveInfo;
+    };
+
+    void collectGarbage();
+    void installPending() noexcept;
+
+    std::unique_ptr<Dsp::Filter> filter;        // audio thread once prepared
+    std::atomic<Dsp::Filter*> pending { nullptr };
+    std::atomic<Dsp::Filter*> retired { nullptr };
+    std::atomic<double> preparedRate { 0.0 };
+    ShapeSlots shape;                            // message thread
+    juce::MidiBuffer analyserMidi;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DynFilterProcessor)
+};
