@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "core/MySharedData.h"
 #include "core/SafeDirectory.h"
+#include "support/TestAudioDeviceType.h"
 #include "support/TestHelpers.h"
 
 #include <csignal>
@@ -138,6 +139,82 @@ TEST_F (SharedDataServicesTest, DeviceChangeWithoutARunningDeviceKeepsTheSharedS
     EXPECT_EQ (shared->getSampleRate(), 48000.0);
     EXPECT_EQ (shared->getBlockSize(), 256);
     EXPECT_EQ (shared->getDeviceSetup().sampleRate, 48000.0);
+}
+
+namespace
+{
+/** Opens the standalone program's devices the way its start-up does, on our own device type.
+    Call it once per shared object. */
+juce::AudioIODevice* openDevicesOnTestType (MySharedData& shared)
+{
+    // Added before anything asks for the device types, so the platform's own are never scanned.
+    auto& manager = shared.getDeviceManager();
+    manager.addAudioDeviceType (std::make_unique<fervor::test::TestAudioDeviceType>());
+
+    shared.initAudioDevice (2, 2);
+    return manager.getCurrentAudioDevice();
+}
+} // namespace
+
+TEST_F (SharedDataServicesTest, WithoutSavedDevicesTheDefaultsOpenWithTwoChannelsEach)
+{
+    auto shared = getSharedData();
+    auto* device = openDevicesOnTestType (*shared);
+
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getName(), "Test Device A");
+    EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 2);
+    EXPECT_EQ (shared->getDeviceSetup().sampleRate, device->getCurrentSampleRate());
+    EXPECT_EQ (shared->getDeviceSetup().bufferSize, device->getCurrentBufferSizeSamples());
+}
+
+TEST_F (SharedDataServicesTest, DeviceSetupIsSavedAtShutDownAndRestoredAtStart)
+{
+    {
+        auto shared = getSharedData();
+        ASSERT_NE (openDevicesOnTestType (*shared), nullptr);
+
+        auto& manager = shared->getDeviceManager();
+        auto setup = manager.getAudioDeviceSetup();
+        setup.outputDeviceName = setup.inputDeviceName = "Test Device B";
+        setup.sampleRate = 96000.0;
+        setup.bufferSize = 256;
+        ASSERT_TRUE (manager.setAudioDeviceSetup (setup, true).isEmpty());
+    }
+
+    auto shared = getSharedData();
+    ASSERT_TRUE (shared->getSettings().getValue ("DEVICESETUP").contains ("Test Device B"));
+
+    auto* device = openDevicesOnTestType (*shared);
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getName(), "Test Device B");
+    EXPECT_EQ (device->getCurrentSampleRate(), 96000.0);
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256);
+    EXPECT_EQ (shared->getDeviceSetup().sampleRate, 96000.0);
+    EXPECT_EQ (shared->getDeviceSetup().bufferSize, 256);
+}
+
+TEST_F (SharedDataServicesTest, UnusableSavedDevicesFallBackToTheDefaults)
+{
+    const char* savedStates[] = {
+        R"(<FOREIGN deviceType="Test Audio" audioOutputDeviceName="Test Device B" audioInputDeviceName="Test Device B"/>)",
+        R"(<DEVICESETUP deviceType="Test Audio" audioOutputDeviceName="Gone" audioInputDeviceName="Gone"/>)",
+        R"(<DEVICESETUP deviceType="Test Audio" audioOutputDeviceName="Test Device B")",   // unterminated
+        "not xml at all",
+    };
+
+    for (const auto* saved : savedStates)
+    {
+        SCOPED_TRACE (saved);
+        auto shared = getSharedData();
+        shared->getSettings().setValue ("DEVICESETUP", juce::String (saved));
+
+        auto* device = openDevicesOnTestType (*shared);
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getName(), "Test Device A");
+        EXPECT_EQ (shared->getDeviceSetup().sampleRate, device->getCurrentSampleRate());
+    }
 }
 
 //==============================================================================
