@@ -8,6 +8,7 @@
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
 #include "effects/GlitchProcessor.h"
+#include "effects/LimiterProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
 #include "effects/ReverbProcessor.h"
@@ -32,6 +33,7 @@ const EffectTableEntry table[] = {
     { 12, "FFT Processor",        make<FFTProcessor> },
     { 14, "Dynamic Filter",       make<DynFilterProcessor> },
     { 15, "Chorus",               make<ChorusProcessor> },
+    { 16, "Limiter",              make<LimiterProcessor> },
     { 20, "Skewbox",              make<SkewboxProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
 };

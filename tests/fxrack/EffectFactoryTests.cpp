@@ -12,6 +12,7 @@
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
 #include "effects/GlitchProcessor.h"
+#include "effects/LimiterProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
 #include "effects/ReverbProcessor.h"
@@ -46,6 +47,7 @@ const FactoryEntry factoryTable[] = {
     { 12, "FFT Processor",        false, isA<FFTProcessor> },
     { 14, "Dynamic Filter",       false, isA<DynFilterProcessor> },
     { 15, "Chorus",               true,  isA<ChorusProcessor> },
+    { 16, "Limiter",              true,  isA<LimiterProcessor> },
     { 20, "Skewbox",              true,  isA<SkewboxProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
 };
