@@ -12,6 +12,7 @@
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
 #include "effects/ReverbProcessor.h"
+#include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ const EffectTableEntry table[] = {
     { 15, "Chorus",               make<ChorusProcessor> },
     { 16, "Limiter",              make<LimiterProcessor> },
     { 20, "Skewbox",              make<SkewboxProcessor> },
+    { 32, "RingMod",              make<RingModProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
 };
 } // namespace

@@ -16,6 +16,7 @@
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
 #include "effects/ReverbProcessor.h"
+#include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
 
 #include <algorithm>
@@ -49,6 +50,7 @@ const FactoryEntry factoryTable[] = {
     { 15, "Chorus",               true,  isA<ChorusProcessor> },
     { 16, "Limiter",              true,  isA<LimiterProcessor> },
     { 20, "Skewbox",              true,  isA<SkewboxProcessor> },
+    { 32, "RingMod",              true,  isA<RingModProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
 };
 
