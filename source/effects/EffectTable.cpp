@@ -14,6 +14,7 @@
 #include "effects/ReverbProcessor.h"
 #include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/Vocoder.h"
 
 #include <algorithm>
 #include <iterator>
@@ -36,6 +37,7 @@ const EffectTableEntry table[] = {
     { 15, "Chorus",               make<ChorusProcessor> },
     { 16, "Limiter",              make<LimiterProcessor> },
     { 20, "Skewbox",              make<SkewboxProcessor> },
+    { 28, "Vocoder",              make<Vocoder> },
     { 32, "RingMod",              make<RingModProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
 };

@@ -18,6 +18,7 @@
 #include "effects/ReverbProcessor.h"
 #include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/Vocoder.h"
 
 #include <algorithm>
 #include <limits>
@@ -50,6 +51,7 @@ const FactoryEntry factoryTable[] = {
     { 15, "Chorus",               true,  isA<ChorusProcessor> },
     { 16, "Limiter",              true,  isA<LimiterProcessor> },
     { 20, "Skewbox",              true,  isA<SkewboxProcessor> },
+    { 28, "Vocoder",              false, isA<Vocoder> },
     { 32, "RingMod",              true,  isA<RingModProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
 };
