@@ -23,7 +23,7 @@ RingModProcessor::RingModProcessor()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
-    for (auto* inner : std::initializer_list<InternalPlugin*> { &carrier, &filterStage, &flanger, &chorus })
+    for (auto* inner : embeddedProcessors())
         inner->loadDefaultPreset = false;
 
     typeId = 32;
@@ -106,7 +106,7 @@ void RingModProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
     InternalPlugin::setPlayHead (newPlayHead);
 
-    for (auto* inner : std::initializer_list<InternalPlugin*> { &carrier, &filterStage, &flanger, &chorus })
+    for (auto* inner : embeddedProcessors())
         inner->setPlayHead (newPlayHead);
 }
 
@@ -187,13 +187,13 @@ void RingModProcessor::pushScope (int n) noexcept
 
 void RingModProcessor::saveExtraState (juce::ValueTree state)
 {
-    for (auto* inner : std::initializer_list<InternalPlugin*> { &carrier, &flanger, &chorus, &filterStage })
+    for (auto* inner : embeddedProcessors())
         nestEmbeddedState (*this, state, *inner);
 }
 
 void RingModProcessor::loadExtraState (juce::ValueTree state)
 {
-    for (auto* inner : std::initializer_list<InternalPlugin*> { &carrier, &flanger, &chorus, &filterStage })
+    for (auto* inner : embeddedProcessors())
         inner->applyStateTree (state);
 
     for (auto index : { flangerFreqIndex, chorusFreqIndex })

@@ -7,6 +7,8 @@
 #include "effects/FlangerProcessor.h"
 #include "synth/lfo/WaveGenProcessor.h"
 
+#include <array>
+
 /** The ring modulator ("RingMod", type id 32): the input multiplied sample by sample with an
     audio-rate carrier (an embedded LFO processor set up as a carrier, its "Freq" a chromatic
     note), then optionally run through an embedded flanger, chorus and filter stage, each switched
@@ -69,6 +71,9 @@ public:
     SampleFifo scopeFifo;
 
 private:
+    /** The embedded processors, in the order their states nest. */
+    std::array<InternalPlugin*, 4> embeddedProcessors() noexcept { return { &carrier, &flanger, &chorus, &filterStage }; }
+
     void configureCarrier();
     void runStage (InternalPlugin& stage, juce::AudioBuffer<float>& work, juce::MidiBuffer& midi);
     void pushScope (int n) noexcept;
