@@ -8,10 +8,13 @@
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
 #include "effects/GlitchProcessor.h"
+#include "effects/LimiterProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
 #include "effects/ReverbProcessor.h"
+#include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/Vocoder.h"
 
 #include <algorithm>
 #include <iterator>
@@ -32,7 +35,10 @@ const EffectTableEntry table[] = {
     { 12, "FFT Processor",        make<FFTProcessor> },
     { 14, "Dynamic Filter",       make<DynFilterProcessor> },
     { 15, "Chorus",               make<ChorusProcessor> },
+    { 16, "Limiter",              make<LimiterProcessor> },
     { 20, "Skewbox",              make<SkewboxProcessor> },
+    { 28, "Vocoder",              make<Vocoder> },
+    { 32, "RingMod",              make<RingModProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
 };
 } // namespace

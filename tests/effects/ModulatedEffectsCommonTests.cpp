@@ -11,8 +11,11 @@
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FlangerProcessor.h"
 #include "effects/GlitchProcessor.h"
+#include "effects/LimiterProcessor.h"
 #include "effects/ReverbProcessor.h"
+#include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/Vocoder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,7 @@ struct EffectCase
     int hostParameter;         // a parameter whose change the sound shows at once
     float hostValue;           // the normalised value the host moves it to
     std::vector<InternalPlugin*> (*embedded) (InternalPlugin&);   // processors whose state nests in its own
+    double leastLevel = 0.01;  // the least RMS its output has over the short runs below
 };
 
 template <typename Effect>
@@ -50,6 +54,15 @@ std::unique_ptr<InternalPlugin> makeSquareChorus()
     auto chorus = std::make_unique<ChorusProcessor>();
     chorus->lfo->generator.setWaveType (WaveGenerator::square);
     return chorus;
+}
+
+std::unique_ptr<InternalPlugin> makeRingModWithEveryStage()
+{
+    auto ringMod = std::make_unique<RingModProcessor>();
+    for (auto index : { RingModProcessor::flangerEnableIndex, RingModProcessor::chorusEnableIndex,
+                        RingModProcessor::filterEnableIndex })
+        ringMod->getParam (index)->setPlainValue (1.0f);
+    return ringMod;
 }
 
 const EffectCase effectCases[] = {
@@ -76,6 +89,22 @@ const EffectCase effectCases[] = {
       {
           auto& s = static_cast<SkewboxProcessor&> (p);
           return std::vector<InternalPlugin*> { &s.autoFilter, &s.autoFilter.lfo, &s.follower };
+      } },
+    { "Limiter", make<LimiterProcessor>, LimiterProcessor::compThresholdIndex, 0.0f,
+      [] (InternalPlugin& p)
+      {
+          auto& l = static_cast<LimiterProcessor&> (p);
+          return std::vector<InternalPlugin*> { &l.compressor, &l.expander, &l.gate };
+      },
+      1.0e-4 },   // each of its compressors fades its make-up gain in over the first half second
+    { "Vocoder", make<Vocoder>, Vocoder::pitchShiftIndex, 1.0f,
+      [] (InternalPlugin&) { return std::vector<InternalPlugin*>(); } },
+    { "RingMod", makeRingModWithEveryStage, RingModProcessor::freqIndex, 0.9f,
+      [] (InternalPlugin& p)
+      {
+          auto& r = static_cast<RingModProcessor&> (p);
+          return std::vector<InternalPlugin*> { &r.carrier, &r.flanger, &r.flanger.lfo, r.chorus.lfo.get(), &r.chorus,
+                                                &r.filterStage, &r.filterStage.lfo };
       } },
 };
 
@@ -197,7 +226,7 @@ TEST (ModulatedEffects, OddBlockSizesAndRatesGiveFiniteSound)
                     for (const auto v : channel)
                         ASSERT_TRUE (std::isfinite (v) && std::abs (v) < 10.0f);
 
-                EXPECT_GT (rmsOf (out[0], 0, length), 0.01);
+                EXPECT_GT (rmsOf (out[0], 0, length), c.leastLevel);
             }
         }
     }

@@ -12,10 +12,13 @@
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
 #include "effects/GlitchProcessor.h"
+#include "effects/LimiterProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
 #include "effects/ReverbProcessor.h"
+#include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/Vocoder.h"
 
 #include <algorithm>
 #include <limits>
@@ -46,7 +49,10 @@ const FactoryEntry factoryTable[] = {
     { 12, "FFT Processor",        false, isA<FFTProcessor> },
     { 14, "Dynamic Filter",       false, isA<DynFilterProcessor> },
     { 15, "Chorus",               true,  isA<ChorusProcessor> },
+    { 16, "Limiter",              true,  isA<LimiterProcessor> },
     { 20, "Skewbox",              true,  isA<SkewboxProcessor> },
+    { 28, "Vocoder",              false, isA<Vocoder> },
+    { 32, "RingMod",              true,  isA<RingModProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
 };
 
