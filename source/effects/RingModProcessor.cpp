@@ -85,9 +85,9 @@ void RingModProcessor::configureCarrier()
     carrier.generator.setWaveType (WaveGenerator::sine);
     carrier.generator.clear();
 
-    // Both channels get the same carrier: with the right one inverted, a mono input would come
-    // out in anti-phase and cancel when the channels are summed.
-    carrier.generator.setStereo (false);
+    // The right channel's carrier is inverted: the sidebands come out in opposite polarity on
+    // the two sides, which widens the image.
+    carrier.generator.setStereo (true);
     carrier.generator.setOvertoneDepth (8.0f);
 
     auto* freq = carrier.getParam (WaveGenProcessor::freqParam);

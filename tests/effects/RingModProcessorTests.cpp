@@ -77,8 +77,9 @@ TEST (RingMod, WithTheStagesOffTheOutputIsInputTimesCarrier)
         for (int i = 0; i < length; ++i)
             ASSERT_EQ (out[(size_t) ch][(size_t) i], input[(size_t) i] * carrier[(size_t) ch][(size_t) i]) << i;
 
-    // Both channels carry the same carrier, so a mono sum keeps the sound.
-    EXPECT_EQ (carrier[0], carrier[1]);
+    // The carrier runs in opposite polarity on the two channels.
+    for (int i = 0; i < length; ++i)
+        ASSERT_EQ (carrier[1][(size_t) i], -carrier[0][(size_t) i]) << i;
 }
 
 TEST (RingMod, AMonoBufferIsModulatedOnItsOneChannel)
