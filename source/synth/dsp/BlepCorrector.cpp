@@ -313,6 +313,42 @@ void BlepCorrector::processBlock (float* samples, int numSamples) noexcept
     mixCorrections (samples, numSamples);
 }
 
+void BlepCorrector::mixOne (const BlepCorrection& c, float* samples, int numSamples, float currentRate) const noexcept
+{
+    const bool hasStep = c.height != 0.0f;
+    const bool hasRamp = c.slope != 0.0f;
+    const auto limit = (float) tableSize;
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const float t = (float) k + c.position;
+        const float g = t * c.rate;
+        const float h = hasRamp ? t * currentRate : 0.0f;
+
+        if (g < 0.0f)
+            continue;
+
+        // Written so that a position that is not a number counts as done: no table index is
+        // ever made from one.
+        const bool stepDone = ! hasStep || ! (g < limit);
+        const bool rampDone = ! hasRamp || ! (h < limit) || ! (h >= 0.0f);
+        if (stepDone && rampDone)
+            break;
+
+        if (! stepDone)
+        {
+            const int w = (int) g;
+            samples[k] += interpolate (stepTable, w, g - (float) w) * c.height;
+        }
+
+        if (! rampDone)
+        {
+            const int w = (int) h;
+            samples[k] += interpolate (rampTable, w, h - (float) w) * c.slope;
+        }
+    }
+}
+
 void BlepCorrector::mixCorrections (float* samples, int numSamples) noexcept
 {
     applyClearRequest();
@@ -330,33 +366,35 @@ void BlepCorrector::mixCorrections (float* samples, int numSamples) noexcept
         const bool hasStep = c.height != 0.0f;
         const bool hasRamp = c.slope != 0.0f;
 
-        for (int k = 0; k < numSamples; ++k)
+        if (! hasRamp && hasStep && c.rate > 0.0f && std::abs (c.position) < 1.0e30f)
         {
-            const float t = (float) k + c.position;
-            const float g = t * c.rate;
-            const float h = hasRamp ? t * currentRate : 0.0f;
-
-            if (g < 0.0f)
-                continue;
-
-            // Written so that a position that is not a number counts as done: no table index is
-            // ever made from one.
-            const bool stepDone = ! hasStep || ! (g < limit);
-            const bool rampDone = ! hasRamp || ! (h < limit) || ! (h >= 0.0f);
-            if (stepDone && rampDone)
-                break;
-
-            if (! stepDone)
+            // A plain step (the usual case) starts at its own sample, the first with g >= 0, and
+            // goes straight to the table until it has run out.
+            int k = 0;
+            if (c.position <= (float) -numSamples)
+                k = numSamples;
+            else if (c.position < 0.0f)
             {
+                k = (int) -c.position;
+                while (k > 0 && (float) (k - 1) + c.position >= 0.0f)
+                    --k;
+                while (k < numSamples && (float) k + c.position < 0.0f)
+                    ++k;
+            }
+
+            for (; k < numSamples; ++k)
+            {
+                const float g = ((float) k + c.position) * c.rate;
+                if (! (g < limit))
+                    break;
+
                 const int w = (int) g;
                 samples[k] += interpolate (stepTable, w, g - (float) w) * c.height;
             }
-
-            if (! rampDone)
-            {
-                const int w = (int) h;
-                samples[k] += interpolate (rampTable, w, h - (float) w) * c.slope;
-            }
+        }
+        else
+        {
+            mixOne (c, samples, numSamples, currentRate);
         }
 
         c.position += (float) numSamples;

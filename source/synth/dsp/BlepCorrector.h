@@ -107,6 +107,8 @@ public:
 private:
     void applyClearRequest() noexcept;
     void append (const BlepCorrection& c) noexcept;
+    /** Mixes one correction into the block sample by sample (ramps, and anything unusual). */
+    void mixOne (const BlepCorrection& c, float* samples, int numSamples, float currentRate) const noexcept;
 
     float oversampling = 8.0f;
     int zeroCrossings = 10;

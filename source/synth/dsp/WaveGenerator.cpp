@@ -27,7 +27,28 @@ const std::array<float, sineTableSize>& getSineTable()
     return table;
 }
 
-float sineLookup (float x) noexcept
+/** std::fmod (x, twoPi), without the library call for the arguments an oscillator makes (one
+    wrap at most). Subtracting once is exact there, so the result is the same to the last bit. */
+inline float remainderTwoPi (float x) noexcept
+{
+    if (x >= 0.0f && x < twoPi)
+        return x;
+    if (x >= twoPi && x < 2.0f * twoPi)
+        return x - twoPi;
+    return std::fmod (x, twoPi);
+}
+
+/** std::fmod (x, pi) in the same way. */
+inline float remainderPi (float x) noexcept
+{
+    if (x >= 0.0f && x < pi)
+        return x;
+    if (x >= pi && x < twoPi)
+        return x - pi;
+    return std::fmod (x, pi);
+}
+
+inline float sineLookup (float x) noexcept
 {
     const auto& table = getSineTable();
     const float u = x / twoPi * (float) sineTableSize;
@@ -37,23 +58,37 @@ float sineLookup (float x) noexcept
 
     const float whole = std::floor (u);
     const float fraction = u - whole;
-    const int i = (((int) whole % sineTableSize) + sineTableSize) % sineTableSize;
+    const int i = whole >= 0.0f && whole < (float) sineTableSize
+                    ? (int) whole
+                    : (((int) whole % sineTableSize) + sineTableSize) % sineTableSize;
     const float a = table[(size_t) i];
-    const float b = table[(size_t) ((i + 1) % sineTableSize)];
+    const float b = table[(size_t) (i + 1 < sineTableSize ? i + 1 : 0)];
     return a + (b - a) * fraction;
 }
 
-float triangleWave (float x) noexcept
+inline float triangleWave (float x) noexcept
 {
-    const float u = std::fmod (x + pi * 0.5f, twoPi) / twoPi;
+    const float u = remainderTwoPi (x + pi * 0.5f) / twoPi;
     return ((u < 0.5f ? 2.0f * u : 1.0f - (u - 0.5f) * 2.0f) - 0.5f) * 2.0f;
 }
 
 /** fmod into 0..2 pi (fmod keeps the sign of a negative argument). */
-float wrapPhase (float x) noexcept
+inline float wrapPhase (float x) noexcept
 {
-    x = std::fmod (x, twoPi);
+    x = remainderTwoPi (x);
     return x < 0.0f ? x + twoPi : x;
+}
+
+/** The value of a fixed shape (not the random walk, which has state) at a warped phase. */
+template <int shape>
+inline float fixedShapeValue (float x) noexcept
+{
+    if constexpr (shape == WaveGenerator::sine)            return sineLookup (x);
+    else if constexpr (shape == WaveGenerator::fallingSaw) return -(remainderTwoPi (x + pi) / pi - 1.0f);
+    else if constexpr (shape == WaveGenerator::risingSaw)  return remainderTwoPi (x + pi) / pi - 1.0f;
+    else if constexpr (shape == WaveGenerator::triangle)   return triangleWave (x);
+    else if constexpr (shape == WaveGenerator::square)     return x >= pi ? -1.0f : 1.0f;
+    else                                                    return 0.0f;
 }
 
 float decibelsToGain (float dB) noexcept
@@ -212,11 +247,11 @@ float WaveGenerator::shapeValue (int shape, float x) noexcept
 {
     switch (shape)
     {
-        case sine:       return sineLookup (x);
-        case fallingSaw: return -(std::fmod (x + pi, twoPi) / pi - 1.0f);
-        case risingSaw:  return std::fmod (x + pi, twoPi) / pi - 1.0f;
-        case triangle:   return triangleWave (x);
-        case square:     return x >= pi ? -1.0f : 1.0f;
+        case sine:       return fixedShapeValue<sine> (x);
+        case fallingSaw: return fixedShapeValue<fallingSaw> (x);
+        case risingSaw:  return fixedShapeValue<risingSaw> (x);
+        case triangle:   return fixedShapeValue<triangle> (x);
+        case square:     return fixedShapeValue<square> (x);
 
         case randomWalk:
         {
@@ -239,10 +274,34 @@ void WaveGenerator::generateNaive (int n) noexcept
 
     pickUpTargets();
 
-    const int currentMode = mode.load (std::memory_order_relaxed);
     // One shape and one warp for the whole block: a change from another thread starts at the next
-    // block, so a correction is never measured on one wave and applied to another.
-    const int shape = waveType.load (std::memory_order_relaxed);
+    // block, so a correction is never measured on one wave and applied to another. Each shape has
+    // its own loop, so the shape is chosen once per block rather than once per sample.
+    switch (waveType.load (std::memory_order_relaxed))
+    {
+        case sine:       generateShape<sine> (n); break;
+        case fallingSaw: generateShape<fallingSaw> (n); break;
+        case risingSaw:  generateShape<risingSaw> (n); break;
+        case triangle:   generateShape<triangle> (n); break;
+        case square:     generateShape<square> (n); break;
+        case randomWalk: generateShape<randomWalk> (n); break;
+        default:         generateShape<-1> (n); break;   // no shape: silence, the phase still moves
+    }
+}
+
+template <int shape>
+float WaveGenerator::valueOf (float warpedPhase) noexcept
+{
+    if constexpr (shape == randomWalk)
+        return shapeValue (randomWalk, warpedPhase);
+    else
+        return fixedShapeValue<shape> (warpedPhase);
+}
+
+template <int shape>
+void WaveGenerator::generateShape (int n) noexcept
+{
+    const int currentMode = mode.load (std::memory_order_relaxed);
     const float warpAmount = warp.load (std::memory_order_relaxed);
     const bool record = currentMode != naive;
     const bool sync = hardSync.load (std::memory_order_relaxed) && masterIncrement != increment;
@@ -260,23 +319,23 @@ void WaveGenerator::generateNaive (int n) noexcept
         if (sync)
         {
             const float u = masterIncrement * r;
-            masterPhase = std::fmod (u + masterPhase + d + twoPi, twoPi);
+            masterPhase = remainderTwoPi (u + masterPhase + d + twoPi);
 
             if (u > masterPhase)
             {
                 // The master wrapped f samples ago: restart the oscillator there.
                 const float f = masterPhase / u;
-                const float a = std::fmod (currentIncrement * (1.0f - f) + phase, twoPi);
-                const float before = shapeValue (shape, warpWith (warpAmount, a));
-                const float after = shapeValue (shape, warpWith (warpAmount, 0.0f));
+                const float a = remainderTwoPi (currentIncrement * (1.0f - f) + phase);
+                const float before = valueOf<shape> (warpWith (warpAmount, a));
+                const float after = valueOf<shape> (warpWith (warpAmount, 0.0f));
 
                 if (record)
                     corrector.addCorrection ({ f - (float) i, 0.0f, before - after, 0.0f });
 
-                if (shape == randomWalk)
+                if constexpr (shape == randomWalk)
                 {
-                    shapeValue (shape, warpWith (warpAmount, a - 1.0e-7f));
-                    shapeValue (shape, warpWith (warpAmount, 1.0e-7f));
+                    valueOf<shape> (warpWith (warpAmount, a - 1.0e-7f));
+                    valueOf<shape> (warpWith (warpAmount, 1.0e-7f));
                 }
 
                 phase = twoPi - currentIncrement * (1.0f - f);
@@ -287,52 +346,62 @@ void WaveGenerator::generateNaive (int n) noexcept
         phase = wrapPhase (currentIncrement + phase + d);
         warpedPhase = warpWith (warpAmount, phase);
 
-        if (record && ! reset && shape != sine)
+        if constexpr (shape != sine)
         {
-            float b = warpedPhase - previousWarpedPhase;
-            if (b < 0.0f)
-                b += twoPi;
-
-            if (shape == square)
+            if (record && ! reset)
             {
-                const float c = std::fmod (warpedPhase, pi);
-                if (b > c)
-                    corrector.addCorrection ({ c / b - (float) i, 0.0f, b > warpedPhase ? -2.0f : 2.0f, 0.0f });
-            }
-            else if (shape == fallingSaw || shape == risingSaw)
-            {
-                const float c = std::fmod (warpedPhase, pi);
-                if (b < warpedPhase && b > c)
-                    corrector.addCorrection ({ c / b - (float) i, 0.0f, shape == fallingSaw ? -2.0f : 2.0f, 0.0f });
-            }
-            else if (shape == triangle && d == 0.0f)
-            {
-                const float p1 = std::fmod (warpedPhase + 1.5f * pi, twoPi);
-                const float p3 = std::fmod (warpedPhase + 0.5f * pi, twoPi);
-                float corner = -1.0f, distance = 0.0f;
+                float b = warpedPhase - previousWarpedPhase;
+                if (b < 0.0f)
+                    b += twoPi;
 
-                if (b > p1)      { corner = 0.5f * pi; distance = p1; }
-                else if (b > p3) { corner = 1.5f * pi; distance = p3; }
-
-                if (corner >= 0.0f)
+                if constexpr (shape == square)
                 {
-                    const double e = shapeValue (shape, warpWith (warpAmount, corner - 1.0e-4f));
-                    const double f = shapeValue (shape, warpWith (warpAmount, corner));
-                    const double g = shapeValue (shape, warpWith (warpAmount, corner + 1.0e-4f));
-                    // Change of slope per sample, times the ramp residual's length in samples
-                    // (the table is normalised to 0..1 over its span).
-                    const double slopeChange = ((g - f) - (f - e)) / 1.0e-4 * (double) currentIncrement;
-                    const double span = (double) BlepCorrector::getRampSpan()
-                                      / ((double) corrector.getOversampling() * (double) corrector.getScale());
-                    corrector.addCorrection ({ distance / b - (float) i, 0.0f, 0.0f, (float) (slopeChange * span) });
+                    const float c = remainderPi (warpedPhase);
+                    if (b > c)
+                        corrector.addCorrection ({ c / b - (float) i, 0.0f, b > warpedPhase ? -2.0f : 2.0f, 0.0f });
+                }
+                else if constexpr (shape == fallingSaw || shape == risingSaw)
+                {
+                    const float c = remainderPi (warpedPhase);
+                    if (b < warpedPhase && b > c)
+                        corrector.addCorrection ({ c / b - (float) i, 0.0f, shape == fallingSaw ? -2.0f : 2.0f, 0.0f });
+                }
+                else if constexpr (shape == triangle)
+                {
+                    if (d == 0.0f)
+                        addTriangleCornerCorrection (i, b, warpAmount);
                 }
             }
         }
 
-        workBuffer[(size_t) i] = shapeValue (shape, warpedPhase);
+        const float value = valueOf<shape> (warpedPhase);
+        workBuffer[(size_t) i] = value;
         previousWarpedPhase = warpedPhase;
-        previousValue = workBuffer[(size_t) i];
+        previousValue = value;
     }
+}
+
+void WaveGenerator::addTriangleCornerCorrection (int i, float b, float warpAmount) noexcept
+{
+    const float p1 = remainderTwoPi (warpedPhase + 1.5f * pi);
+    const float p3 = remainderTwoPi (warpedPhase + 0.5f * pi);
+    float corner = -1.0f, distance = 0.0f;
+
+    if (b > p1)      { corner = 0.5f * pi; distance = p1; }
+    else if (b > p3) { corner = 1.5f * pi; distance = p3; }
+
+    if (corner < 0.0f)
+        return;
+
+    const double e = valueOf<triangle> (warpWith (warpAmount, corner - 1.0e-4f));
+    const double f = valueOf<triangle> (warpWith (warpAmount, corner));
+    const double g = valueOf<triangle> (warpWith (warpAmount, corner + 1.0e-4f));
+    // Change of slope per sample, times the ramp residual's length in samples
+    // (the table is normalised to 0..1 over its span).
+    const double slopeChange = ((g - f) - (f - e)) / 1.0e-4 * (double) currentIncrement;
+    const double span = (double) BlepCorrector::getRampSpan()
+                      / ((double) corrector.getOversampling() * (double) corrector.getScale());
+    corrector.addCorrection ({ distance / b - (float) i, 0.0f, 0.0f, (float) (slopeChange * span) });
 }
 
 void WaveGenerator::pushDisplayPoints (const float* samples, int n) noexcept
@@ -486,7 +555,7 @@ void WaveGenerator::advance (int n) noexcept
 
     for (; i < n; i += displayDecimation)
     {
-        points[numPoints++] = waveformAt (warpPhase (std::fmod (phase + (float) i * increment, twoPi)));
+        points[numPoints++] = waveformAt (warpPhase (remainderTwoPi (phase + (float) i * increment)));
 
         if (numPoints == (int) std::size (points))
         {

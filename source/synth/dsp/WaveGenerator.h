@@ -150,6 +150,9 @@ public:
 
 private:
     void generateNaive (int numSamples) noexcept;
+    template <int shape> void generateShape (int numSamples) noexcept;
+    template <int shape> float valueOf (float warpedPhase) noexcept;
+    void addTriangleCornerCorrection (int sampleIndex, float phaseStep, float warpAmount) noexcept;
     float shapeValue (int shape, float warpedPhase) noexcept;
     static float warpWith (float amount, float phase) noexcept;
     /** One piece of a block (at most the work buffer's length), with its share of the gain ramp. */
