@@ -22,14 +22,6 @@ std::unique_ptr<juce::Component> makePanel (const UpperLayerHook<FramePanels::Pr
     return std::make_unique<juce::Component>();
 }
 
-void setIcon (juce::DrawableButton& button, int icon)
-{
-    MySharedData::ensureStyleSheet();
-
-    if (auto* sheet = StyleSheet::getDefault())
-        button.setImages (&sheet->getIcon (icon));
-}
-
 std::unique_ptr<juce::Drawable> makeStar()
 {
     juce::Path star;
@@ -43,6 +35,17 @@ std::unique_ptr<juce::Drawable> makeStar()
     return drawable;
 }
 } // namespace
+
+const juce::DrawablePath& AP_Layout::iconOf (int index)
+{
+    MySharedData::ensureStyleSheet();
+
+    if (auto* sheet = StyleSheet::getDefault())
+        return sheet->getIcon (index);
+
+    static const juce::DrawablePath none;
+    return none;
+}
 
 AP_Layout::AP_Layout (juce::Component* inner, InternalPlugin& p)
     : innerEditor (inner), processor (p), shared (getSharedData())
@@ -79,14 +82,14 @@ AP_Layout::AP_Layout (juce::Component* inner, InternalPlugin& p)
     nextButton.setTooltip ("Next Preset");
     previousButton.setConnectedEdges (juce::Button::ConnectedOnRight);
     previousButton.setTooltip ("Previous Preset");
-    setIcon (saveButton, 19);
+    saveButton.setImages (&iconOf (19));
     saveButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     saveButton.setTooltip ("Save preset");
-    setIcon (menuButton, 40);
+    menuButton.setImages (&iconOf (40));
     menuButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     menuButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
     menuButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
-    setIcon (browseButton, 61);
+    browseButton.setImages (&iconOf (61));
     browseButton.setConnectedEdges (juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
     browseButton.setTooltip ("Browse presets");
     debugButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffffa500));

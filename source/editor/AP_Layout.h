@@ -92,6 +92,8 @@ private:
     std::unique_ptr<juce::Component> presetBox;
     juce::TooltipWindow tooltips;
 
+    /** Icon k of the program's look and feel (an empty icon when it has none). */
+    static const juce::DrawablePath& iconOf (int index);
     bool showsEnableAndLive() const;
     /** The gradient's centre follows the display's centre as seen from the layout. */
     juce::Point<int> offsetToDisplayCentre() const;

@@ -28,34 +28,23 @@ bool offersAudioSettings (const InternalPlugin& processor)
         || processor.wrapperType == juce::AudioProcessor::wrapperType_Undefined;
 }
 
-const juce::DrawablePath& icon (int index)
+void addIconItem (juce::PopupMenu& menu, int id, const juce::DrawablePath& icon, const juce::String& text, const juce::String& title)
 {
-    MySharedData::ensureStyleSheet();
-
-    if (auto* sheet = StyleSheet::getDefault())
-        return sheet->getIcon (index);
-
-    static const juce::DrawablePath none;
-    return none;
-}
-
-void addIconItem (juce::PopupMenu& menu, int id, int iconIndex, const juce::String& text, const juce::String& title)
-{
-    menu.addCustomItem (id, std::make_unique<CustomMenuItem> (icon (iconIndex), text, false), nullptr, title);
+    menu.addCustomItem (id, std::make_unique<CustomMenuItem> (icon, text, false), nullptr, title);
 }
 } // namespace
 
 juce::PopupMenu AP_Layout::createMainMenu()
 {
     juce::PopupMenu menu;
-    addIconItem (menu, accountItem, 48, "My Account", "Account");
+    addIconItem (menu, accountItem, iconOf (48), "My Account", "Account");
 
     if (offersAudioSettings (processor))
-        addIconItem (menu, audioMidiItem, 72, "Audio & Midi", "Audio & Midi");
+        addIconItem (menu, audioMidiItem, iconOf (72), "Audio & Midi", "Audio & Midi");
 
-    addIconItem (menu, coloursItem, 71, "Change Colors", "Change Colors");
-    addIconItem (menu, automationItem, 70, "Automation", "Automation");
-    addIconItem (menu, updatesItem, 18, "Get Updates", "Get Updates");
+    addIconItem (menu, coloursItem, iconOf (71), "Change Colors", "Change Colors");
+    addIconItem (menu, automationItem, iconOf (70), "Automation", "Automation");
+    addIconItem (menu, updatesItem, iconOf (18), "Get Updates", "Get Updates");
 
     if (shared->isPrivilegedUser())
     {
@@ -70,7 +59,7 @@ juce::PopupMenu AP_Layout::createMainMenu()
             colour = colour.withRotatedHue (0.02f);
         }
 
-        menu.addSubMenu ("Admin", admin, true, std::make_unique<juce::DrawablePath> (icon (68)));
+        menu.addSubMenu ("Admin", admin, true, std::make_unique<juce::DrawablePath> (iconOf (68)));
     }
 
     return menu;
