@@ -46,4 +46,61 @@ juce::Image grabScreen (juce::Rectangle<int> area)
 
     return result;
 }
+juce::Rectangle<int> findWindowNamed (const juce::String& title)
+{
+    auto* lib = dlopen ("libX11.so.6", RTLD_LAZY);
+
+    if (lib == nullptr)
+        return {};
+
+    auto openDisplay = reinterpret_cast<Display* (*) (const char*)> (dlsym (lib, "XOpenDisplay"));
+    auto closeDisplay = reinterpret_cast<int (*) (Display*)> (dlsym (lib, "XCloseDisplay"));
+    auto rootWindow = reinterpret_cast<Window (*) (Display*)> (dlsym (lib, "XDefaultRootWindow"));
+    auto queryTree = reinterpret_cast<Status (*) (Display*, Window, Window*, Window*, Window**, unsigned*)> (dlsym (lib, "XQueryTree"));
+    auto internAtom = reinterpret_cast<Atom (*) (Display*, const char*, Bool)> (dlsym (lib, "XInternAtom"));
+    auto getProperty = reinterpret_cast<int (*) (Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*, unsigned long*, unsigned char**)> (dlsym (lib, "XGetWindowProperty"));
+    auto getAttributes = reinterpret_cast<Status (*) (Display*, Window, XWindowAttributes*)> (dlsym (lib, "XGetWindowAttributes"));
+    auto freeMemory = reinterpret_cast<int (*) (void*)> (dlsym (lib, "XFree"));
+
+    juce::Rectangle<int> found;
+
+    if (auto* display = openDisplay (nullptr))
+    {
+        // The framework writes the title as UTF-8 text, which XFetchName does not return.
+        const auto nameAtom = internAtom (display, "WM_NAME", False);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned numChildren = 0;
+
+        if (queryTree (display, rootWindow (display), &root, &parent, &children, &numChildren) != 0)
+        {
+            for (unsigned i = 0; i < numChildren; ++i)
+            {
+                Atom type = 0;
+                int format = 0;
+                unsigned long numItems = 0, bytesAfter = 0;
+                unsigned char* data = nullptr;
+                XWindowAttributes attributes {};
+
+                if (getProperty (display, children[i], nameAtom, 0, 256, False, AnyPropertyType, &type, &format,
+                                 &numItems, &bytesAfter, &data) == Success && data != nullptr)
+                {
+                    if (title == juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) numItems)
+                         && getAttributes (display, children[i], &attributes) != 0
+                         && attributes.map_state == IsViewable
+                         && attributes.width * attributes.height > found.getWidth() * found.getHeight())
+                        found = { attributes.x, attributes.y, attributes.width, attributes.height };
+
+                    freeMemory (data);
+                }
+            }
+
+            if (children != nullptr)
+                freeMemory (children);
+        }
+
+        closeDisplay (display);
+    }
+
+    return found;
+}
 } // namespace fervor::test
