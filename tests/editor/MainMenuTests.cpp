@@ -118,6 +118,26 @@ TEST_F (MainMenuTest, AdminSubmenuHasSixItemsInRotatingColours)
         EXPECT_EQ (colours[i], colours[i - 1].withRotatedHue (0.02f)) << i;
 }
 
+TEST_F (MainMenuTest, MenuButtonShowsTheMenuAndDismissingItDoesNothing)
+{
+    if (! isDisplayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    EditorTestProcessor p;
+    AP_Layout layout (p.createEffectEditor(), p);
+    auto* modal = juce::ModalComponentManager::getInstance();
+    const auto before = modal->getNumModalComponents();
+
+    layout.menuButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return modal->getNumModalComponents() > before; }));
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (pumpUntil ([&] { return modal->getNumModalComponents() == before; }));
+    ASSERT_TRUE (drainMessageQueue());
+    EXPECT_FALSE (shared->debugMode);
+    EXPECT_EQ (layout.getNumChildComponents(), AP_Layout (p.createEffectEditor(), p).getNumChildComponents());
+}
+
 TEST_F (MainMenuTest, ChangeColorsOpensTheColourPanelInTheFrame)
 {
     EditorTestProcessor p ("Editor Test", 400, 300);
