@@ -162,6 +162,7 @@ TEST (InternalPluginDescription, EditorWrapsTheProcessorsOwnComponent)
     InternalPluginTestProcessor p;
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), 320);
-    EXPECT_EQ (editor->getHeight(), 200);
+    // The 320 x 200 component inside the frame: a 4-pixel border and the 26-pixel top bar.
+    EXPECT_EQ (editor->getWidth(), 328);
+    EXPECT_EQ (editor->getHeight(), 234);
 }

@@ -36,3 +36,35 @@ TEST (PluginDeliverable, Vst3BundleLoadsAndProcessesABlock)
             ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
     instance->releaseResources();
 }
+
+// The host asks the VST3 for its editor: the synth's controls inside the editor frame (the
+// 500 x 200 panel, a 4-pixel border and the 26-pixel top bar). Needs a display (xvfb-run).
+TEST (PluginDeliverable, Vst3ShowsItsControlsInTheEditorFrame)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "needs a display";
+
+    const juce::File bundle = juce::File (FERVOR_BINARY_DIR)
+                                  .getChildFile ("FervorSynth_artefacts")
+                                  .findChildFiles (juce::File::findDirectories, true, "QM Fervor Synth.vst3")
+                                  .getFirst();
+    ASSERT_TRUE (bundle.isDirectory()) << "build the FervorSynth_VST3 target first";
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found.getFirst(), 44100.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    ASSERT_TRUE (instance->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 508);
+    EXPECT_EQ (editor->getHeight(), 234);
+
+    instance->editorBeingDeleted (editor.get());
+    editor.reset();
+}
