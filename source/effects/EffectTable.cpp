@@ -3,6 +3,7 @@
 #include "effects/AutoFilterProcessor.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/CompressorProcessor.h"
+#include "effects/DelayProcessor.h"
 #include "effects/DynFilterProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
@@ -25,6 +26,7 @@ const EffectTableEntry table[] = {
     { 1,  "Envelope Follower",    make<EnvFollowerProcessor> },
     { 2,  "AutoFilter",           make<AutoFilterProcessor> },
     { 3,  "Multiband Compressor", make<MBandCompressorProcessor> },
+    { 4,  "Delay",                make<DelayProcessor> },
     { 5,  "MultiBand EQ",         make<MultiBandEQProcessor> },
     { 8,  "Flanger",              make<FlangerProcessor> },
     { 10, "Reverb",               make<ReverbProcessor> },

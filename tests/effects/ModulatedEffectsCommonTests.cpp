@@ -8,6 +8,7 @@
 #include "support/ProcessorWaits.h"
 
 #include "effects/ChorusProcessor.h"
+#include "effects/DelayProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FlangerProcessor.h"
 #include "effects/GlitchProcessor.h"
@@ -71,6 +72,16 @@ const EffectCase effectCases[] = {
       } },
     { "Envelope Follower", make<EnvFollowerProcessor>, EnvFollowerProcessor::thresholdIndex, 1.0f,
       [] (InternalPlugin&) { return std::vector<InternalPlugin*>(); } },
+    { "Delay", make<DelayProcessor>, DelayProcessor::dryIndex, 0.0f,
+      [] (InternalPlugin& p)
+      {
+          auto& d = static_cast<DelayProcessor&> (p);
+          std::vector<InternalPlugin*> inner;
+          for (int line = 0; line < DelayProcessor::numLines; ++line)
+              for (InternalPlugin* e : { (InternalPlugin*) &d.getLine (line).filter, (InternalPlugin*) &d.getLine (line).filter.lfo })
+                  inner.push_back (e);
+          return inner;
+      } },
     { "Skewbox", make<SkewboxProcessor>, SkewboxProcessor::baseIndex, 0.1f,
       [] (InternalPlugin& p)
       {

@@ -7,6 +7,7 @@
 #include "effects/AutoFilterProcessor.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/CompressorProcessor.h"
+#include "effects/DelayProcessor.h"
 #include "effects/DynFilterProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
@@ -39,6 +40,7 @@ const FactoryEntry factoryTable[] = {
     { 1,  "Envelope Follower",    false, isA<EnvFollowerProcessor> },
     { 2,  "AutoFilter",           true,  isA<AutoFilterProcessor> },
     { 3,  "Multiband Compressor", false, isA<MBandCompressorProcessor> },
+    { 4,  "Delay",                true,  isA<DelayProcessor> },
     { 5,  "MultiBand EQ",         true,  isA<MultiBandEQProcessor> },
     { 8,  "Flanger",              true,  isA<FlangerProcessor> },
     { 10, "Reverb",               true,  isA<ReverbProcessor> },
