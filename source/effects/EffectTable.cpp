@@ -8,11 +8,13 @@
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
+#include "effects/GaterProcessor.h"
 #include "effects/GlitchProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
 #include "effects/ReverbProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/TremoloProcessor.h"
 
 #include <algorithm>
 #include <iterator>
@@ -35,6 +37,8 @@ const EffectTableEntry table[] = {
     { 14, "Dynamic Filter",       make<DynFilterProcessor> },
     { 15, "Chorus",               make<ChorusProcessor> },
     { 20, "Skewbox",              make<SkewboxProcessor> },
+    { 29, "Chance Gate",          make<GaterProcessor> },
+    { 34, "Tremolo",              make<TremoloProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
 };
 } // namespace

@@ -11,9 +11,11 @@
 #include "effects/DelayProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FlangerProcessor.h"
+#include "effects/GaterProcessor.h"
 #include "effects/GlitchProcessor.h"
 #include "effects/ReverbProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/TremoloProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,15 @@ std::unique_ptr<InternalPlugin> makeBusyGlitch()
         glitch->sequence.setProbability (step, 1.0f);
     glitch->getParam (GlitchProcessor::lengthIndex)->setPlainValue (1.0f / 32.0f);
     return glitch;
+}
+
+std::unique_ptr<InternalPlugin> makeBusyGate()
+{
+    // Opens on every other step, so the gate moves.
+    auto gate = std::make_unique<GaterProcessor>();
+    for (int step = 0; step < ChanceSequence::numSteps; step += 2)
+        gate->sequence.setProbability (step, 1.0f);
+    return gate;
 }
 
 std::unique_ptr<InternalPlugin> makeSquareChorus()
@@ -82,6 +93,10 @@ const EffectCase effectCases[] = {
                   inner.push_back (e);
           return inner;
       } },
+    { "Tremolo", make<TremoloProcessor>, TremoloProcessor::depthIndex, 1.0f,
+      [] (InternalPlugin& p) { return std::vector<InternalPlugin*> { &static_cast<TremoloProcessor&> (p).lfo }; } },
+    { "Chance Gate", makeBusyGate, GaterProcessor::attackIndex, 1.0f,
+      [] (InternalPlugin&) { return std::vector<InternalPlugin*>(); } },
     { "Skewbox", make<SkewboxProcessor>, SkewboxProcessor::baseIndex, 0.1f,
       [] (InternalPlugin& p)
       {

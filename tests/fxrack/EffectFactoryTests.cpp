@@ -12,11 +12,13 @@
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
+#include "effects/GaterProcessor.h"
 #include "effects/GlitchProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
 #include "effects/ReverbProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/TremoloProcessor.h"
 
 #include <algorithm>
 #include <limits>
@@ -49,6 +51,8 @@ const FactoryEntry factoryTable[] = {
     { 14, "Dynamic Filter",       false, isA<DynFilterProcessor> },
     { 15, "Chorus",               true,  isA<ChorusProcessor> },
     { 20, "Skewbox",              true,  isA<SkewboxProcessor> },
+    { 29, "Chance Gate",          false, isA<GaterProcessor> },
+    { 34, "Tremolo",              true,  isA<TremoloProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
 };
 
