@@ -15,6 +15,7 @@
 #include "effects/ReverbProcessor.h"
 #include "effects/SkewboxProcessor.h"
 #include "effects/TremoloProcessor.h"
+#include "effects/VibratoProcessor.h"
 
 #include <algorithm>
 #include <iterator>
@@ -39,6 +40,7 @@ const EffectTableEntry table[] = {
     { 20, "Skewbox",              make<SkewboxProcessor> },
     { 29, "Chance Gate",          make<GaterProcessor> },
     { 34, "Tremolo",              make<TremoloProcessor> },
+    { 35, "Vibrato",              make<VibratoProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
 };
 } // namespace

@@ -16,6 +16,7 @@
 #include "effects/ReverbProcessor.h"
 #include "effects/SkewboxProcessor.h"
 #include "effects/TremoloProcessor.h"
+#include "effects/VibratoProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,8 @@ const EffectCase effectCases[] = {
       [] (InternalPlugin& p) { return std::vector<InternalPlugin*> { &static_cast<TremoloProcessor&> (p).lfo }; } },
     { "Chance Gate", makeBusyGate, GaterProcessor::attackIndex, 1.0f,
       [] (InternalPlugin&) { return std::vector<InternalPlugin*>(); } },
+    { "Vibrato", make<VibratoProcessor>, VibratoProcessor::depthIndex, 1.0f,
+      [] (InternalPlugin& p) { return std::vector<InternalPlugin*> { &static_cast<VibratoProcessor&> (p).lfo }; } },
     { "Skewbox", make<SkewboxProcessor>, SkewboxProcessor::baseIndex, 0.1f,
       [] (InternalPlugin& p)
       {

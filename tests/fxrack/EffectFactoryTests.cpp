@@ -19,6 +19,7 @@
 #include "effects/ReverbProcessor.h"
 #include "effects/SkewboxProcessor.h"
 #include "effects/TremoloProcessor.h"
+#include "effects/VibratoProcessor.h"
 
 #include <algorithm>
 #include <limits>
@@ -53,6 +54,7 @@ const FactoryEntry factoryTable[] = {
     { 20, "Skewbox",              true,  isA<SkewboxProcessor> },
     { 29, "Chance Gate",          false, isA<GaterProcessor> },
     { 34, "Tremolo",              true,  isA<TremoloProcessor> },
+    { 35, "Vibrato",              true,  isA<VibratoProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
 };
 
