@@ -14,6 +14,7 @@
 #include "effects/MultiBandEQProcessor.h"
 #include "effects/ReverbProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/StutterProcessor.h"
 #include "effects/TremoloProcessor.h"
 #include "effects/VibratoProcessor.h"
 
@@ -42,6 +43,7 @@ const EffectTableEntry table[] = {
     { 34, "Tremolo",              make<TremoloProcessor> },
     { 35, "Vibrato",              make<VibratoProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
+    { 49, "Stutter",              make<StutterProcessor> },
 };
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "effects/GlitchProcessor.h"
 #include "effects/ReverbProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/StutterProcessor.h"
 #include "effects/TremoloProcessor.h"
 #include "effects/VibratoProcessor.h"
 
@@ -100,6 +101,8 @@ const EffectCase effectCases[] = {
       [] (InternalPlugin&) { return std::vector<InternalPlugin*>(); } },
     { "Vibrato", make<VibratoProcessor>, VibratoProcessor::depthIndex, 1.0f,
       [] (InternalPlugin& p) { return std::vector<InternalPlugin*> { &static_cast<VibratoProcessor&> (p).lfo }; } },
+    { "Stutter", make<StutterProcessor>, StutterProcessor::positionIndex, 0.3f,
+      [] (InternalPlugin&) { return std::vector<InternalPlugin*>(); } },
     { "Skewbox", make<SkewboxProcessor>, SkewboxProcessor::baseIndex, 0.1f,
       [] (InternalPlugin& p)
       {

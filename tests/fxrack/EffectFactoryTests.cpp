@@ -18,6 +18,7 @@
 #include "effects/MultiBandEQProcessor.h"
 #include "effects/ReverbProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/StutterProcessor.h"
 #include "effects/TremoloProcessor.h"
 #include "effects/VibratoProcessor.h"
 
@@ -56,6 +57,7 @@ const FactoryEntry factoryTable[] = {
     { 34, "Tremolo",              true,  isA<TremoloProcessor> },
     { 35, "Vibrato",              true,  isA<VibratoProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
+    { 49, "Stutter",              true,  isA<StutterProcessor> },
 };
 
 bool inTable (int typeId)
