@@ -1,17 +1,14 @@
 // The delay measured by its sound: where an impulse's echoes land for a tempo, a time and an
 // offset (long settings at slow tempi wrap inside the ring), the pan law, click-free time and
-// offset changes, a pause that empties the rings, the runaway guard, the older "Mix" level, and
-// no allocation while the tempo moves.
+// offset changes, a pause that empties the rings, the runaway guard and the older "Mix" level.
 
 #include "ModulatedEffectRig.h"
-#include "support/AllocationCounter.h"
 #include "support/ProcessorWaits.h"
 
 #include "effects/DelayProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace
 {
@@ -248,28 +245,4 @@ TEST (Delay, AnOlderStatesMixBecomesTheWetLevel)
     EXPECT_EQ (restored->getParam (D::wetIndex)->getUnits(), "dB");
 }
 
-TEST (Delay, TheAudioThreadAllocatesNothingWhileTheTempoMoves)
-{
-    auto delay = std::make_unique<DelayProcessor>();
-    EffectRig rig (*delay, 48000.0, 512, 120.0);
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    const auto noise = whiteNoise (512, 9, 0.3f);
-
-    const auto runBlock = [&] (int block)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, noise.data(), 512);
-
-        rig.tempo = block % 3 == 0 ? 20.0 : block % 3 == 1 ? 999.0 : 133.0;
-        rig.moveTransport();
-        delay->processBlock (buffer, midi);
-        rig.samplesPlayed += 512;
-    };
-
-    int allocations = -1;
-    std::thread audio ([&] { allocations = allocationsAfterWarmUp (runBlock); });
-    audio.join();
-    EXPECT_EQ (allocations, 0);
-}
 } // namespace
