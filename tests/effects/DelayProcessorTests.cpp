@@ -149,6 +149,28 @@ TEST (Delay, PanLawAtTheCentreAndTheExtremes)
     }
 }
 
+TEST (Delay, TheFilterStageShapesTheEchoAroundItsFreq)
+{
+    // Line 1's band-pass sits at its "Freq" (3000 Hz): a tone there echoes far louder than one
+    // a decade below.
+    std::vector<double> echoes;
+
+    for (const double hz : { 3000.0, 300.0 })
+    {
+        auto delay = makeBareDelay();
+        delay->getLine (0).filter.enabledParam.setPlainValue (1.0f);
+        delay->getParam (D::lineIndex (0, D::lfoAmountParam))->setNormalisedValue (0.0f, false, 0.0);
+        delay->getParam (D::lineIndex (0, D::timeParam))->setPlainValue (0.125f);
+        EffectRig rig (*delay, 48000.0, 512, 120.0);
+
+        const auto out = rig.runStereo (sineWave (hz, 48000.0, 48000, 0.3));
+        echoes.push_back (rmsOf (out[0], 24000, 12000));
+    }
+
+    EXPECT_NEAR (gainToDecibels (echoes[0] / (0.3 * std::sqrt (0.5) * std::sqrt (2.0))), 0.0, 3.0);
+    EXPECT_LT (gainToDecibels (echoes[1] / echoes[0]), -12.0);
+}
+
 TEST (Delay, ChangingTheTimeOrOffsetCrossfadesWithoutAClick)
 {
     for (const int moved : { (int) D::timeParam, (int) D::offsetParam })
