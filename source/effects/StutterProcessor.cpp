@@ -265,6 +265,13 @@ void StutterProcessor::startGrain (int position) noexcept
         dryGain.setTargetValue (0.0f);
 }
 
+int StutterProcessor::wantedGrainLength() const noexcept
+{
+    // The grain at the pitch, plus one sample for the read's interpolation, within its room.
+    const auto wanted = std::ceil ((double) getGrainLengthSamples() * pitch.getTargetValue());
+    return (int) juce::jlimit (1.0, (double) grainStorage.getNumSamples() - 1.0, std::isfinite (wanted) ? wanted : 1.0) + 1;
+}
+
 void StutterProcessor::showPosition (int position) noexcept
 {
     // The grain's start as "Grain Position", which the effect itself does not take as a request.
@@ -281,8 +288,7 @@ void StutterProcessor::rebuildGrain (bool resetRead) noexcept
     if (resetRead)
         grainReadPosition = 0.0f;
 
-    const auto wanted = std::ceil ((double) getGrainLengthSamples() * pitch.getTargetValue());
-    const int length = (int) juce::jlimit (1.0, (double) grainStorage.getNumSamples() - 1.0, std::isfinite (wanted) ? wanted : 1.0) + 1;
+    const int length = wantedGrainLength();
 
     grainLength = length;
     auto grain = leadingView (grainStorage, length);
@@ -363,7 +369,7 @@ void StutterProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     if (length <= 0)
         return;
 
-    if ((int) std::ceil (getGrainLengthSamples() * pitch.getTargetValue()) + 1 != grainLength.load())
+    if (wantedGrainLength() != grainLength.load())
         rebuildGrain (true);
 
     const float inputLevel = channels > 1 ? 0.5f * (buffer.getMagnitude (0, 0, n) + buffer.getMagnitude (1, 0, n))

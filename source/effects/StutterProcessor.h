@@ -84,6 +84,7 @@ private:
     void fillWindow (int needed) noexcept;
     int wrapToBar (juce::int64 position) const noexcept;
     void showPosition (int position) noexcept;
+    int wantedGrainLength() const noexcept;
 
     VarispeedResampler resampler;
     juce::Array<float> increments;

@@ -1,6 +1,7 @@
 // The chance gate measured by its sound: which sixteenth-note steps open it for each step chance
 // (at the step's first sample), a stopped transport that triggers nothing, the gain range (open
-// passes the signal unchanged, closed silences it), and the sequence's state.
+// passes the signal unchanged, closed silences it), a jump backwards drawing at the new step,
+// and the sequence's state.
 
 #include "ModulatedEffectRig.h"
 #include "support/ProcessorWaits.h"
@@ -97,5 +98,21 @@ TEST (ChanceGate, TheStepChancesComeBackFromTheState)
 
     for (int s = 0; s < ChanceSequence::numSteps; ++s)
         EXPECT_NEAR (restored.sequence.getProbability (s), (float) s / 15.0f, 1.0e-6f) << s;
+}
+
+TEST (ChanceGate, AJumpBackwardsDrawsAtTheNewStep)
+{
+    // Only step 2 opens. Playing steps 4.. keeps the gate shut; a jump back into step 2 opens it.
+    G gate;
+    gate.sequence.setProbability (2, 1.0f);
+
+    EffectRig rig (gate, rate, 500, 120.0);
+    rig.samplesPlayed = stepLength * 4;
+    const auto before = rig.runStereo (std::vector<float> (stepLength, 1.0f));
+    EXPECT_LT (before[0].back(), 1.0e-3f);
+
+    rig.samplesPlayed = stepLength * 2 + 1000;
+    const auto after = rig.runStereo (std::vector<float> (2000, 1.0f));
+    EXPECT_NEAR (after[0].back(), 1.0f, 1.0e-3f);
 }
 } // namespace
