@@ -5,9 +5,8 @@
 // firing on every step; the ring modulator at its defaults (stages off) and with its flanger,
 // chorus and filter stages on.
 
-#include "dsp/BenchSignals.h"
+#include "EffectBench.h"
 
-#include "core/MySharedData.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FlangerProcessor.h"
@@ -20,57 +19,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <functional>
 #include <memory>
 
 namespace
 {
-using bench::blockSize;
-using bench::StereoBlock;
-
-constexpr double sampleRate = 48000.0;
-
-class TransportPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override { return position; }
-    PositionInfo position;
-};
-
-void runEffect (benchmark::State& state, const std::function<std::unique_ptr<InternalPlugin>()>& make)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    TransportPlayHead playHead;
-    auto effect = make();
-    effect->shared->setDeviceSetupRateAndBlockSize (sampleRate, blockSize);
-    effect->setPlayHead (&playHead);
-    effect->prepareToPlay (sampleRate, blockSize);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    StereoBlock block;
-    juce::MidiBuffer midi;
-    juce::int64 samples = 0;
-
-    for (auto _ : state)
-    {
-        // The top-level processor moves the shared transport once per block.
-        playHead.position.setBpm (120.0);
-        playHead.position.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
-        playHead.position.setIsPlaying (true);
-        playHead.position.setPpqPosition ((double) samples / sampleRate * 2.0);
-        effect->shared->getPlayHead().setPosition (playHead.position);
-        samples += blockSize;
-
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, block.data[(size_t) ch].data(), blockSize);
-
-        effect->processBlock (buffer, midi);
-        benchmark::ClobberMemory();
-    }
-
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    effect.reset();
-}
+using bench::runEffect;
 
 template <typename Effect>
 std::unique_ptr<InternalPlugin> make() { return std::make_unique<Effect>(); }

@@ -3,10 +3,12 @@
 #include "effects/AutoFilterProcessor.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/CompressorProcessor.h"
+#include "effects/DelayProcessor.h"
 #include "effects/DynFilterProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
+#include "effects/GaterProcessor.h"
 #include "effects/GlitchProcessor.h"
 #include "effects/LimiterProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
@@ -14,6 +16,9 @@
 #include "effects/ReverbProcessor.h"
 #include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/StutterProcessor.h"
+#include "effects/TremoloProcessor.h"
+#include "effects/VibratoProcessor.h"
 #include "effects/Vocoder.h"
 
 #include <algorithm>
@@ -28,6 +33,7 @@ const EffectTableEntry table[] = {
     { 1,  "Envelope Follower",    make<EnvFollowerProcessor> },
     { 2,  "AutoFilter",           make<AutoFilterProcessor> },
     { 3,  "Multiband Compressor", make<MBandCompressorProcessor> },
+    { 4,  "Delay",                make<DelayProcessor> },
     { 5,  "MultiBand EQ",         make<MultiBandEQProcessor> },
     { 8,  "Flanger",              make<FlangerProcessor> },
     { 10, "Reverb",               make<ReverbProcessor> },
@@ -38,8 +44,12 @@ const EffectTableEntry table[] = {
     { 16, "Limiter",              make<LimiterProcessor> },
     { 20, "Skewbox",              make<SkewboxProcessor> },
     { 28, "Vocoder",              make<Vocoder> },
+    { 29, "Chance Gate",          make<GaterProcessor> },
     { 32, "RingMod",              make<RingModProcessor> },
+    { 34, "Tremolo",              make<TremoloProcessor> },
+    { 35, "Vibrato",              make<VibratoProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
+    { 49, "Stutter",              make<StutterProcessor> },
 };
 } // namespace
 

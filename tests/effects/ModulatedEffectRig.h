@@ -74,12 +74,13 @@ public:
 
     int samples (double seconds) const { return (int) std::lround (rate * seconds); }
 
-    /** Sets the shared transport to the rig's tempo, 4/4, playing, at the samples played so far. */
+    /** Sets the shared transport to the rig's tempo and time signature (numerator / 4 unless set
+        otherwise), playing, at the samples played so far. */
     void moveTransport()
     {
         juce::AudioPlayHead::PositionInfo info;
         info.setBpm (tempo);
-        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, denominator });
         info.setIsPlaying (true);
         info.setTimeInSamples (samplesPlayed);
         info.setPpqPosition ((double) samplesPlayed / rate * tempo / 60.0);
@@ -92,6 +93,7 @@ public:
     double rate;
     int block;
     double tempo;
+    int numerator = 4, denominator = 4;
     juce::int64 samplesPlayed = 0;
 
     /** Called before each block with the position of its first sample in the input. */

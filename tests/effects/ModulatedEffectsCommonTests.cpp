@@ -8,13 +8,18 @@
 #include "support/ProcessorWaits.h"
 
 #include "effects/ChorusProcessor.h"
+#include "effects/DelayProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FlangerProcessor.h"
+#include "effects/GaterProcessor.h"
 #include "effects/GlitchProcessor.h"
 #include "effects/LimiterProcessor.h"
 #include "effects/ReverbProcessor.h"
 #include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/StutterProcessor.h"
+#include "effects/TremoloProcessor.h"
+#include "effects/VibratoProcessor.h"
 #include "effects/Vocoder.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +52,15 @@ std::unique_ptr<InternalPlugin> makeBusyGlitch()
         glitch->sequence.setProbability (step, 1.0f);
     glitch->getParam (GlitchProcessor::lengthIndex)->setPlainValue (1.0f / 32.0f);
     return glitch;
+}
+
+std::unique_ptr<InternalPlugin> makeBusyGate()
+{
+    // Opens on every other step, so the gate moves.
+    auto gate = std::make_unique<GaterProcessor>();
+    for (int step = 0; step < ChanceSequence::numSteps; step += 2)
+        gate->sequence.setProbability (step, 1.0f);
+    return gate;
 }
 
 std::unique_ptr<InternalPlugin> makeSquareChorus()
@@ -83,6 +97,24 @@ const EffectCase effectCases[] = {
           return std::vector<InternalPlugin*> { &g.filter, &g.filter.lfo };
       } },
     { "Envelope Follower", make<EnvFollowerProcessor>, EnvFollowerProcessor::thresholdIndex, 1.0f,
+      [] (InternalPlugin&) { return std::vector<InternalPlugin*>(); } },
+    { "Delay", make<DelayProcessor>, DelayProcessor::dryIndex, 0.0f,
+      [] (InternalPlugin& p)
+      {
+          auto& d = static_cast<DelayProcessor&> (p);
+          std::vector<InternalPlugin*> inner;
+          for (int line = 0; line < DelayProcessor::numLines; ++line)
+              for (InternalPlugin* e : { (InternalPlugin*) &d.getLine (line).filter, (InternalPlugin*) &d.getLine (line).filter.lfo })
+                  inner.push_back (e);
+          return inner;
+      } },
+    { "Tremolo", make<TremoloProcessor>, TremoloProcessor::depthIndex, 1.0f,
+      [] (InternalPlugin& p) { return std::vector<InternalPlugin*> { &static_cast<TremoloProcessor&> (p).lfo }; } },
+    { "Chance Gate", makeBusyGate, GaterProcessor::attackIndex, 1.0f,
+      [] (InternalPlugin&) { return std::vector<InternalPlugin*>(); } },
+    { "Vibrato", make<VibratoProcessor>, VibratoProcessor::depthIndex, 1.0f,
+      [] (InternalPlugin& p) { return std::vector<InternalPlugin*> { &static_cast<VibratoProcessor&> (p).lfo }; } },
+    { "Stutter", make<StutterProcessor>, StutterProcessor::positionIndex, 0.3f,
       [] (InternalPlugin&) { return std::vector<InternalPlugin*>(); } },
     { "Skewbox", make<SkewboxProcessor>, SkewboxProcessor::baseIndex, 0.1f,
       [] (InternalPlugin& p)

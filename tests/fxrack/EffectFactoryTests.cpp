@@ -7,10 +7,12 @@
 #include "effects/AutoFilterProcessor.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/CompressorProcessor.h"
+#include "effects/DelayProcessor.h"
 #include "effects/DynFilterProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
+#include "effects/GaterProcessor.h"
 #include "effects/GlitchProcessor.h"
 #include "effects/LimiterProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
@@ -18,6 +20,9 @@
 #include "effects/ReverbProcessor.h"
 #include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/StutterProcessor.h"
+#include "effects/TremoloProcessor.h"
+#include "effects/VibratoProcessor.h"
 #include "effects/Vocoder.h"
 
 #include <algorithm>
@@ -42,6 +47,7 @@ const FactoryEntry factoryTable[] = {
     { 1,  "Envelope Follower",    false, isA<EnvFollowerProcessor> },
     { 2,  "AutoFilter",           true,  isA<AutoFilterProcessor> },
     { 3,  "Multiband Compressor", false, isA<MBandCompressorProcessor> },
+    { 4,  "Delay",                true,  isA<DelayProcessor> },
     { 5,  "MultiBand EQ",         true,  isA<MultiBandEQProcessor> },
     { 8,  "Flanger",              true,  isA<FlangerProcessor> },
     { 10, "Reverb",               true,  isA<ReverbProcessor> },
@@ -52,8 +58,12 @@ const FactoryEntry factoryTable[] = {
     { 16, "Limiter",              true,  isA<LimiterProcessor> },
     { 20, "Skewbox",              true,  isA<SkewboxProcessor> },
     { 28, "Vocoder",              false, isA<Vocoder> },
+    { 29, "Chance Gate",          false, isA<GaterProcessor> },
     { 32, "RingMod",              true,  isA<RingModProcessor> },
+    { 34, "Tremolo",              true,  isA<TremoloProcessor> },
+    { 35, "Vibrato",              true,  isA<VibratoProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
+    { 49, "Stutter",              true,  isA<StutterProcessor> },
 };
 
 bool inTable (int typeId)

@@ -72,6 +72,20 @@ void ringWriteWithRamp (juce::AudioBuffer<float>& ring, int ringIndex, const juc
                       });
 }
 
+void ringAddBlockWithRamp (juce::AudioBuffer<float>& ring, int ringIndex, const juce::AudioBuffer<float>& block,
+                           float startGain, float endGain, int numSamples) noexcept
+{
+    const int channels = sharedChannels (ring, block);
+
+    forEachRingPiece (ring.getNumSamples(), ringIndex, transferLength (block, numSamples), startGain, endGain,
+                      [&] (int blockOffset, int ringOffset, int length, float g0, float g1)
+                      {
+                          for (int ch = 0; ch < channels; ++ch)
+                              ring.addFromWithRamp (ch, ringOffset, block.getReadPointer (ch, blockOffset),
+                                                    length, g0, g1);
+                      });
+}
+
 void ringReadWithRamp (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& ring, int ringIndex,
                        float startGain, float endGain, int numSamples) noexcept
 {

@@ -18,6 +18,10 @@
 void ringWriteWithRamp (juce::AudioBuffer<float>& ring, int ringIndex, const juce::AudioBuffer<float>& block,
                         float startGain, float endGain, int numSamples = -1) noexcept;
 
+/** Adds the block into the ring's contents at ringIndex (a feedback path). */
+void ringAddBlockWithRamp (juce::AudioBuffer<float>& ring, int ringIndex, const juce::AudioBuffer<float>& block,
+                           float startGain, float endGain, int numSamples = -1) noexcept;
+
 /** Replaces the block's samples with the ring's from ringIndex on. */
 void ringReadWithRamp (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& ring, int ringIndex,
                        float startGain, float endGain, int numSamples = -1) noexcept;

@@ -23,9 +23,20 @@ float ringValue (int ch, int i)  { return 0.5f + (float) i - 100.0f * (float) ch
 
 float rampGain (float g0, float g1, int j, int n) { return g0 + (g1 - g0) * (float) j / (float) n; }
 
-enum class Op { write, read, add };
+enum class Op { write, read, add, addInto };
 
-const char* name (Op op) { return op == Op::write ? "write" : op == Op::read ? "read" : "add"; }
+const char* name (Op op)
+{
+    switch (op)
+    {
+        case Op::write:   return "write";
+        case Op::read:    return "read";
+        case Op::add:     return "add";
+        case Op::addInto: return "add into the ring";
+    }
+
+    return "";
+}
 
 void run (Op op, juce::AudioBuffer<float>& ring, juce::AudioBuffer<float>& block, int index, float g0, float g1, int n = -1)
 {
@@ -34,6 +45,7 @@ void run (Op op, juce::AudioBuffer<float>& ring, juce::AudioBuffer<float>& block
         case Op::write: ringWriteWithRamp (ring, index, block, g0, g1, n); break;
         case Op::read:  ringReadWithRamp (block, ring, index, g0, g1, n); break;
         case Op::add:   ringAddWithRamp (block, ring, index, g0, g1, n); break;
+        case Op::addInto: ringAddBlockWithRamp (ring, index, block, g0, g1, n); break;
     }
 }
 } // namespace
@@ -45,7 +57,7 @@ TEST (RingBufferRamps, EachSampleMeetsItsRingSampleWithTheRampGainAcrossTheWrap)
 {
     const int ringLength = 16;
 
-    for (const Op op : { Op::write, Op::read, Op::add })
+    for (const Op op : { Op::write, Op::read, Op::add, Op::addInto })
         for (const int n : { 5, 16, 37 })
             for (const int index : { 0, 3, 11, 15 })
                 for (const auto& [g0, g1] : { std::pair (0.0f, 1.0f), std::pair (1.0f, 1.0f), std::pair (0.8f, 0.2f) })
@@ -67,6 +79,20 @@ TEST (RingBufferRamps, EachSampleMeetsItsRingSampleWithTheRampGainAcrossTheWrap)
                                 const int j = lap + ((n - 1 - lap) / ringLength) * ringLength;
                                 const float expected = lap < n ? blockValue (ch, j) * rampGain (g0, g1, j, n) : ringValue (ch, i);
                                 ASSERT_NEAR (ring.getSample (ch, i), expected, 1.0e-4f) << "ch " << ch << " i " << i;
+                            }
+                        }
+                        else if (op == Op::addInto)
+                        {
+                            // Every block sample lands on its ring sample; laps add up.
+                            for (int i = 0; i < ringLength; ++i)
+                            {
+                                float expected = ringValue (ch, i);
+
+                                for (int j = 0; j < n; ++j)
+                                    if ((index + j) % ringLength == i)
+                                        expected += blockValue (ch, j) * rampGain (g0, g1, j, n);
+
+                                ASSERT_NEAR (ring.getSample (ch, i), expected, 1.0e-3f) << "ch " << ch << " i " << i;
                             }
                         }
                         else
@@ -106,7 +132,7 @@ TEST (RingBufferRamps, AFadeAcrossTheRingsEndHasNoStep)
 
 TEST (RingBufferRamps, IndicesOutsideTheRingChangeNothing)
 {
-    for (const Op op : { Op::write, Op::read, Op::add })
+    for (const Op op : { Op::write, Op::read, Op::add, Op::addInto })
         for (const int index : { -1, 16, 1000 })
         {
             auto ring = filled (2, 16, ringValue);
