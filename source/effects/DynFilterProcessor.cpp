@@ -21,14 +21,21 @@ int firstSlot (const Dsp::Filter& f, std::initializer_list<int> ids)
     return -1;
 }
 
-void setSlotFromControl (Dsp::Filter& f, int slot, float normalised)
+/** Sets a slot from a parameter. A slot in hertz (frequency, bandwidth in Hz) takes the value the
+    parameter shows, limited to the slot's range, so that the filter works where the control says;
+    the other slots take the parameter's position through the slot's own control conversion, which
+    is linear in the units the parameter shows (dB, or the exponent of a Q or slope). */
+void setSlotFromParam (Dsp::Filter& f, int slot, const MidiParam* param)
 {
-    if (slot < 0)
+    if (slot < 0 || param == nullptr)
         return;
 
-    const auto native = f.getParamInfo (slot).toNativeValue ((double) normalised);
+    const auto info = f.getParamInfo (slot);
+    const auto inHertz = info.getId() == Dsp::idFrequency || info.getId() == Dsp::idBandwidthHz;
+    const auto native = inHertz ? info.clamp ((double) param->getPlainValue())
+                                : info.toNativeValue ((double) param->getNormalisedValue());
 
-    if (native != f.getParam (slot))
+    if (std::isfinite (native) && native != f.getParam (slot))
         f.setParam (slot, native);
 }
 
@@ -196,15 +203,15 @@ void DynFilterProcessor::updateParameters()
 {
     installPending();
 
-    if (filter == nullptr)
-        return;
+    if (filter != nullptr)
+        applyParametersTo (*filter);
+}
 
-    auto& f = *filter;
-    const auto normalised = [this] (int index) { auto* p = getParam (index); return p != nullptr ? p->getNormalisedValue() : 0.0f; };
-
-    setSlotFromControl (f, f.findParamId (frequencyId), normalised (freqIndex));
-    setSlotFromControl (f, firstSlot (f, { gainId, stopId, rippleId }), normalised (gainIndex));
-    setSlotFromControl (f, firstSlot (f, { octavesId, bandwidthHzId, qId, slopeId }), normalised (resIndex));
+void DynFilterProcessor::applyParametersTo (Dsp::Filter& f) const noexcept
+{
+    setSlotFromParam (f, f.findParamId (frequencyId), getParam (freqIndex));
+    setSlotFromParam (f, firstSlot (f, { gainId, stopId, rippleId }), getParam (gainIndex));
+    setSlotFromParam (f, firstSlot (f, { octavesId, bandwidthHzId, qId, slopeId }), getParam (resIndex));
 }
 
 void DynFilterProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

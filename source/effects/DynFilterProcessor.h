@@ -48,6 +48,15 @@ public:
     /** Names and ranges parameters 2 and 3 after the slots of the last design given. Message thread. */
     void configureShapeParam();
 
+    /** Sets a design's frequency, gain-like and bandwidth-like slots from "Freq", "Gain" and
+        "Res", as the processor does for its own design at the start of every block. Lets an owner
+        compute the response of what the processor applies on a display design of the same
+        family and type. Any thread (reads the parameters' atomic values). */
+    void applyParametersTo (Dsp::Filter& design) const noexcept;
+
+    /** The rate of the last prepare; 0 before. */
+    double getPreparedRate() const noexcept { return preparedRate.load(); }
+
     FFTProcessor analyser;
     bool analyserEnabled = true;
 

@@ -10,6 +10,7 @@
 #include "effects/GlitchProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
+#include "effects/ParametricEQProcessor.h"
 #include "effects/ReverbProcessor.h"
 #include "effects/SkewboxProcessor.h"
 
@@ -26,6 +27,7 @@ const EffectTableEntry table[] = {
     { 2,  "AutoFilter",           make<AutoFilterProcessor> },
     { 3,  "Multiband Compressor", make<MBandCompressorProcessor> },
     { 5,  "MultiBand EQ",         make<MultiBandEQProcessor> },
+    { 6,  "Parametric EQ",        make<ParametricEQProcessor> },
     { 8,  "Flanger",              make<FlangerProcessor> },
     { 10, "Reverb",               make<ReverbProcessor> },
     { 11, "Glitch Machine",       make<GlitchProcessor> },

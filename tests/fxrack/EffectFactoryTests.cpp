@@ -14,6 +14,7 @@
 #include "effects/GlitchProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
+#include "effects/ParametricEQProcessor.h"
 #include "effects/ReverbProcessor.h"
 #include "effects/SkewboxProcessor.h"
 
@@ -40,6 +41,7 @@ const FactoryEntry factoryTable[] = {
     { 2,  "AutoFilter",           true,  isA<AutoFilterProcessor> },
     { 3,  "Multiband Compressor", false, isA<MBandCompressorProcessor> },
     { 5,  "MultiBand EQ",         true,  isA<MultiBandEQProcessor> },
+    { 6,  "Parametric EQ",        false, isA<ParametricEQProcessor> },
     { 8,  "Flanger",              true,  isA<FlangerProcessor> },
     { 10, "Reverb",               true,  isA<ReverbProcessor> },
     { 11, "Glitch Machine",       true,  isA<GlitchProcessor> },
