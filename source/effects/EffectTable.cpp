@@ -8,6 +8,7 @@
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
 #include "effects/GlitchProcessor.h"
+#include "effects/GraphicEQProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
 #include "effects/ParametricEQProcessor.h"
@@ -36,6 +37,7 @@ const EffectTableEntry table[] = {
     { 15, "Chorus",               make<ChorusProcessor> },
     { 20, "Skewbox",              make<SkewboxProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
+    { 39, "Graphic Equalizer",    make<GraphicEQProcessor> },
 };
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
 #include "effects/GlitchProcessor.h"
+#include "effects/GraphicEQProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
 #include "effects/ParametricEQProcessor.h"
@@ -50,6 +51,7 @@ const FactoryEntry factoryTable[] = {
     { 15, "Chorus",               true,  isA<ChorusProcessor> },
     { 20, "Skewbox",              true,  isA<SkewboxProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
+    { 39, "Graphic Equalizer",    true,  isA<GraphicEQProcessor> },
 };
 
 bool inTable (int typeId)
