@@ -84,8 +84,6 @@ DynFilterProcessor::DynFilterProcessor()
 DynFilterProcessor::~DynFilterProcessor()
 {
     shutDownThreads();
-    delete pending.exchange (nullptr);
-    delete retired.exchange (nullptr);
 }
 
 juce::Component* DynFilterProcessor::createEffectEditor()
@@ -100,17 +98,12 @@ void DynFilterProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 }
 
 //==============================================================================
-void DynFilterProcessor::collectGarbage()
-{
-    delete retired.exchange (nullptr);
-}
-
 void DynFilterProcessor::setFilter (std::unique_ptr<Dsp::Filter> newFilter)
 {
     if (newFilter == nullptr)
         return;
 
-    collectGarbage();
+    handover.collect();
 
     shape = {};
     shape.gain = newFilter->findParamId (gainId) >= 0;
@@ -130,7 +123,7 @@ void DynFilterProcessor::setFilter (std::unique_ptr<Dsp::Filter> newFilter)
     newFilter->setParam (0, rate > 0.0 ? rate : 44100.0);
 
     // An earlier design the audio thread has not yet picked up is simply replaced.
-    delete pending.exchange (newFilter.release());
+    handover.offer (std::move (newFilter));
 
     if (rate > 0.0)
     {
@@ -162,15 +155,11 @@ void DynFilterProcessor::configureShapeParam()
 
 void DynFilterProcessor::installPending() noexcept
 {
-    // The audio thread hands the old design back only when the previous one has been collected.
-    if (retired.load() != nullptr || pending.load() == nullptr)
-        return;
-
-    if (auto* next = pending.exchange (nullptr))
+    if (auto* next = handover.take())
     {
         next->setParam (0, preparedRate.load());
         next->reset();
-        retired.store (filter.release());
+        handover.giveBack (filter.release());
         filter.reset (next);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/processor/InternalPlugin.h"
 #include "effects/FFTProcessor.h"
+#include "effects/dsp/DesignHandover.h"
 #include "effects/dsp/Filter.h"
 
 #include <atomic>
@@ -68,12 +69,10 @@ private:
         Dsp::ParamInfo octaveInfo;
     };
 
-    void collectGarbage();
     void installPending() noexcept;
 
     std::unique_ptr<Dsp::Filter> filter;        // audio thread once prepared
-    std::atomic<Dsp::Filter*> pending { nullptr };
-    std::atomic<Dsp::Filter*> retired { nullptr };
+    Dsp::DesignHandover<Dsp::Filter> handover;
     std::atomic<double> preparedRate { 0.0 };
     ShapeSlots shape;                            // message thread
     juce::MidiBuffer analyserMidi;
