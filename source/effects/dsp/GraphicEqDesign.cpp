@@ -16,6 +16,15 @@ namespace
     constexpr double tinyState = 1.0e-20;
 } // namespace
 
+/** A section's history, cleared once it has decayed below tinyState (silence, not denormals). */
+GraphicEqBank::SectionState GraphicEqBank::flushed (double s1, double s2) noexcept
+{
+    if (std::abs (s1) < tinyState && std::abs (s2) < tinyState)
+        return {};
+
+    return { s1, s2 };
+}
+
 double GraphicEqDesign::bandFrequency (int band) noexcept
 {
     return melSpaced ((double) band, (double) numBands);
@@ -185,7 +194,7 @@ void GraphicEqBank::processPiece (float* const* channels, int numChannels, int n
 
         // A band at 1 throughout adds nothing: it is not run, and starts again from silence,
         // under a gain that ramps up from 1, when it is next needed.
-        if (design == nullptr || ! design->isBandActive (k) || (ramp.isNeutral() && ramp.target == 1.0))
+        if (design == nullptr || ! design->isBandActive (k) || ramp.isNeutral())
         {
             for (auto& channelStates : states)
                 channelStates[(size_t) k] = {};
@@ -198,30 +207,58 @@ void GraphicEqBank::processPiece (float* const* channels, int numChannels, int n
         const auto& c = design->getBand (k);
         const double b0 = c.getB0(), b1 = c.getB1(), b2 = c.getB2(), a1 = c.getA1(), a2 = c.getA2();
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        // Both channels in one pass: their recursions are independent and overlap in the CPU.
+        const float* in0 = numChannels > 0 ? channels[0] : nullptr;
+        const float* in1 = numChannels > 1 ? channels[1] : nullptr;
+        auto& state0 = states[0][(size_t) k];
+        auto& state1 = states[1][(size_t) k];
+        auto* sum0 = sums.data();
+        auto* sum1 = sums.data() + blockSize;
+        const auto* g = gainCurve.data();
+
+        if (in0 != nullptr && in1 != nullptr)
         {
-            const auto* in = channels[ch];
-
-            if (in == nullptr)
-                continue;
-
-            auto& state = states[(size_t) ch][(size_t) k];
-            auto* sum = sums.data() + (size_t) (ch * blockSize);
-            double s1 = state.s1, s2 = state.s2;
+            double s10 = state0.s1, s20 = state0.s2, s11 = state1.s1, s21 = state1.s2;
 
             for (int i = 0; i < n; ++i)
             {
-                const double x = in[i];
-                const double y = b0 * x + s1;
-                s1 = b1 * x - a1 * y + s2;
-                s2 = b2 * x - a2 * y;
-                sum[i] += gainCurve[(size_t) i] * y;
+                const double x0 = in0[i], x1 = in1[i];
+                const double y0 = b0 * x0 + s10, y1 = b0 * x1 + s11;
+                s10 = b1 * x0 - a1 * y0 + s20;
+                s11 = b1 * x1 - a1 * y1 + s21;
+                s20 = b2 * x0 - a2 * y0;
+                s21 = b2 * x1 - a2 * y1;
+                sum0[i] += g[i] * y0;
+                sum1[i] += g[i] * y1;
             }
 
-            if (std::abs (s1) < tinyState && std::abs (s2) < tinyState)
-                s1 = s2 = 0.0;
+            state0 = flushed (s10, s20);
+            state1 = flushed (s11, s21);
+        }
+        else
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                const auto* in = channels[ch];
 
-            state = { s1, s2 };
+                if (in == nullptr)
+                    continue;
+
+                auto& state = states[(size_t) ch][(size_t) k];
+                auto* sum = sums.data() + (size_t) (ch * blockSize);
+                double s1 = state.s1, s2 = state.s2;
+
+                for (int i = 0; i < n; ++i)
+                {
+                    const double x = in[i];
+                    const double y = b0 * x + s1;
+                    s1 = b1 * x - a1 * y + s2;
+                    s2 = b2 * x - a2 * y;
+                    sum[i] += g[i] * y;
+                }
+
+                state = flushed (s1, s2);
+            }
         }
 
         ramp.advance (n);

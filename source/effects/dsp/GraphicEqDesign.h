@@ -115,6 +115,7 @@ private:
         double s1 = 0.0, s2 = 0.0;
     };
 
+    static SectionState flushed (double s1, double s2) noexcept;
     void processPiece (float* const* channels, int numChannels, int n) noexcept;
 
     const GraphicEqDesign* design = nullptr;
