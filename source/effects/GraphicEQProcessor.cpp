@@ -130,7 +130,9 @@ void GraphicEQProcessor::installWaitingDesign() noexcept
         computeResponseCurve();
     }
 
-    requests->requestDelivery (collectRequest);
+    // A design that was on its way while the processor was prepared again may carry an older Q.
+    const auto wrongQ = design != nullptr && design->getQ() != requestedQ.load();
+    requests->requestDelivery (wrongQ ? (collectRequest | rebuildRequest) : collectRequest);
 }
 
 void GraphicEQProcessor::updateParameters()

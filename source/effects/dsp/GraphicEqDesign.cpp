@@ -1,5 +1,7 @@
 #include "effects/dsp/GraphicEqDesign.h"
 
+#include "effects/dsp/MelScale.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,12 +9,6 @@ namespace Dsp
 {
 namespace
 {
-    /** Equal mel steps from 20 Hz: step index over the number of steps in 3785.165 mel. */
-    double melSpaced (double index, double steps) noexcept
-    {
-        return 700.0 * (std::pow (10.0, (index / steps * 3785.165 + 31.748415) / 2595.0) - 1.0);
-    }
-
     constexpr double tinyState = 1.0e-20;
 } // namespace
 
@@ -27,12 +23,12 @@ GraphicEqBank::SectionState GraphicEqBank::flushed (double s1, double s2) noexce
 
 double GraphicEqDesign::bandFrequency (int band) noexcept
 {
-    return melSpaced ((double) band, (double) numBands);
+    return melStepFrequency ((double) band, (double) numBands);
 }
 
 double GraphicEqDesign::curvePointFrequency (int point) noexcept
 {
-    return melSpaced ((double) point, (double) numCurvePoints);
+    return melStepFrequency ((double) point, (double) numCurvePoints);
 }
 
 GraphicEqDesign::GraphicEqDesign (double rate, double qValue)
