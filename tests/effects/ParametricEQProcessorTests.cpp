@@ -194,6 +194,39 @@ TEST (ParametricEQ, NaNBlockComesOutSilentAndTheEqualiserRecovers)
             ASSERT_TRUE (std::isfinite (s));
 }
 
+TEST (ParametricEQ, OutputDoesNotDependOnBlockSize)
+{
+    const auto noise = replicate (makeNoise (12000), 2);
+    Channels reference;
+
+    // Prepared block size, then the host's block size (longer than prepared in the last cases).
+    const std::pair<int, int> blockSizes[] = { { 512, 512 }, { 1, 1 }, { 64, 64 }, { 480, 480 }, { 512, 2048 }, { 64, 1000 } };
+
+    for (const auto& [prepared, hostBlock] : blockSizes)
+    {
+        SCOPED_TRACE (juce::String (prepared) + " / " + juce::String (hostBlock));
+        ParaRig rig (48000.0, prepared);
+        rig.setBand (0, freq, 300.0f);
+        rig.setBand (0, gain, 6.0f);
+        rig.setBand (2, freq, 3000.0f);
+        rig.setBand (2, res, 900.0f);
+        rig.setBand (2, gain, -9.0f);
+        rig.setBand (2, mix, 40.0f);
+        rig.eq.prepareToPlay (rig.rate, prepared);   // starts at the settings, without a glide
+        const auto out = runInBlocks (rig.eq, noise, hostBlock);
+
+        if (reference.empty())
+        {
+            reference = out;
+            continue;
+        }
+
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < out[c].size(); ++i)
+                ASSERT_NEAR (out[c][i], reference[c][i], 1.0e-5f) << "channel " << c << " sample " << i;
+    }
+}
+
 TEST (ParametricEQ, AudioPathAllocatesNothingAfterWarmUp)
 {
     ParaRig rig;
