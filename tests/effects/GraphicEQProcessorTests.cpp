@@ -5,7 +5,9 @@
 #include "support/AllocationCounter.h"
 #include "support/ProcessorWaits.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace fervor::test;
 
@@ -223,6 +225,45 @@ TEST (GraphicEQ, QRebuildIsSwappedInAtABlockBoundaryAndAllocatesNothingThere)
     const auto narrow = rig.impulseResponse().dbAt (off);
     EXPECT_LT (wide, -6.0);
     EXPECT_GT (narrow, -1.0);
+}
+
+TEST (GraphicEQ, QMovesWhileAudioRunsOnItsOwnThread)
+{
+    GraphicRig rig;
+    rig.setBandDb (12, -20.0f);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, rig.block);
+        juce::MidiBuffer midi;
+
+        while (! stop.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < rig.block; ++i)
+                    buffer.setSample (c, i, 0.3f * std::sin (0.02f * (float) i));
+
+            const juce::ScopedLock sl (rig.eq.getCallbackLock());
+            rig.eq.processBlock (buffer, midi);
+            ++blocks;
+        }
+    });
+
+    for (auto q : { 1.0f, 12.0f, 0.3f, 7.5f, 20.0f, 2.0f })
+    {
+        auto& param = *rig.eq.getParam (GraphicEQProcessor::qIndex);
+        param.setPlainValue (q);
+        const auto wanted = (double) param.getPlainValue();
+        EXPECT_TRUE (pumpUntil ([&] {
+            deliverParameterNotifications();
+            return rig.eq.getAppliedQ() == wanted;
+        })) << q;
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
 }
 
 TEST (GraphicEQ, StateRoundTripRestoresGainsAndQ)
