@@ -21,14 +21,21 @@ int firstSlot (const Dsp::Filter& f, std::initializer_list<int> ids)
     return -1;
 }
 
-void setSlotFromControl (Dsp::Filter& f, int slot, float normalised)
+/** Sets a slot from a parameter. A slot in hertz (frequency, bandwidth in Hz) takes the value the
+    parameter shows, limited to the slot's range, so that the filter works where the control says;
+    the other slots take the parameter's position through the slot's own control conversion, which
+    is linear in the units the parameter shows (dB, or the exponent of a Q or slope). */
+void setSlotFromParam (Dsp::Filter& f, int slot, const MidiParam* param)
 {
-    if (slot < 0)
+    if (slot < 0 || param == nullptr)
         return;
 
-    const auto native = f.getParamInfo (slot).toNativeValue ((double) normalised);
+    const auto info = f.getParamInfo (slot);
+    const auto inHertz = info.getId() == Dsp::idFrequency || info.getId() == Dsp::idBandwidthHz;
+    const auto native = inHertz ? info.clamp ((double) param->getPlainValue())
+                                : info.toNativeValue ((double) param->getNormalisedValue());
 
-    if (native != f.getParam (slot))
+    if (std::isfinite (native) && native != f.getParam (slot))
         f.setParam (slot, native);
 }
 
@@ -77,8 +84,6 @@ DynFilterProcessor::DynFilterProcessor()
 DynFilterProcessor::~DynFilterProcessor()
 {
     shutDownThreads();
-    delete pending.exchange (nullptr);
-    delete retired.exchange (nullptr);
 }
 
 juce::Component* DynFilterProcessor::createEffectEditor()
@@ -93,17 +98,12 @@ void DynFilterProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 }
 
 //==============================================================================
-void DynFilterProcessor::collectGarbage()
-{
-    delete retired.exchange (nullptr);
-}
-
 void DynFilterProcessor::setFilter (std::unique_ptr<Dsp::Filter> newFilter)
 {
     if (newFilter == nullptr)
         return;
 
-    collectGarbage();
+    handover.collect();
 
     shape = {};
     shape.gain = newFilter->findParamId (gainId) >= 0;
@@ -123,7 +123,7 @@ void DynFilterProcessor::setFilter (std::unique_ptr<Dsp::Filter> newFilter)
     newFilter->setParam (0, rate > 0.0 ? rate : 44100.0);
 
     // An earlier design the audio thread has not yet picked up is simply replaced.
-    delete pending.exchange (newFilter.release());
+    handover.offer (std::move (newFilter));
 
     if (rate > 0.0)
     {
@@ -155,15 +155,11 @@ void DynFilterProcessor::configureShapeParam()
 
 void DynFilterProcessor::installPending() noexcept
 {
-    // The audio thread hands the old design back only when the previous one has been collected.
-    if (retired.load() != nullptr || pending.load() == nullptr)
-        return;
-
-    if (auto* next = pending.exchange (nullptr))
+    if (auto* next = handover.take())
     {
         next->setParam (0, preparedRate.load());
         next->reset();
-        retired.store (filter.release());
+        handover.giveBack (filter.release());
         filter.reset (next);
     }
 }
@@ -196,15 +192,15 @@ void DynFilterProcessor::updateParameters()
 {
     installPending();
 
-    if (filter == nullptr)
-        return;
+    if (filter != nullptr)
+        applyParametersTo (*filter);
+}
 
-    auto& f = *filter;
-    const auto normalised = [this] (int index) { auto* p = getParam (index); return p != nullptr ? p->getNormalisedValue() : 0.0f; };
-
-    setSlotFromControl (f, f.findParamId (frequencyId), normalised (freqIndex));
-    setSlotFromControl (f, firstSlot (f, { gainId, stopId, rippleId }), normalised (gainIndex));
-    setSlotFromControl (f, firstSlot (f, { octavesId, bandwidthHzId, qId, slopeId }), normalised (resIndex));
+void DynFilterProcessor::applyParametersTo (Dsp::Filter& f) const noexcept
+{
+    setSlotFromParam (f, f.findParamId (frequencyId), getParam (freqIndex));
+    setSlotFromParam (f, firstSlot (f, { gainId, stopId, rippleId }), getParam (gainIndex));
+    setSlotFromParam (f, firstSlot (f, { octavesId, bandwidthHzId, qId, slopeId }), getParam (resIndex));
 }
 
 void DynFilterProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -2,6 +2,7 @@
 
 #include "core/processor/InternalPlugin.h"
 #include "effects/FFTProcessor.h"
+#include "effects/dsp/DesignHandover.h"
 #include "effects/dsp/Filter.h"
 
 #include <atomic>
@@ -48,6 +49,15 @@ public:
     /** Names and ranges parameters 2 and 3 after the slots of the last design given. Message thread. */
     void configureShapeParam();
 
+    /** Sets a design's frequency, gain-like and bandwidth-like slots from "Freq", "Gain" and
+        "Res", as the processor does for its own design at the start of every block. Lets an owner
+        compute the response of what the processor applies on a display design of the same
+        family and type. Any thread (reads the parameters' atomic values). */
+    void applyParametersTo (Dsp::Filter& design) const noexcept;
+
+    /** The rate of the last prepare; 0 before. */
+    double getPreparedRate() const noexcept { return preparedRate.load(); }
+
     FFTProcessor analyser;
     bool analyserEnabled = true;
 
@@ -59,12 +69,10 @@ private:
         Dsp::ParamInfo octaveInfo;
     };
 
-    void collectGarbage();
     void installPending() noexcept;
 
     std::unique_ptr<Dsp::Filter> filter;        // audio thread once prepared
-    std::atomic<Dsp::Filter*> pending { nullptr };
-    std::atomic<Dsp::Filter*> retired { nullptr };
+    Dsp::DesignHandover<Dsp::Filter> handover;
     std::atomic<double> preparedRate { 0.0 };
     ShapeSlots shape;                            // message thread
     juce::MidiBuffer analyserMidi;

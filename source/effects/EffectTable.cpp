@@ -10,9 +10,11 @@
 #include "effects/FlangerProcessor.h"
 #include "effects/GaterProcessor.h"
 #include "effects/GlitchProcessor.h"
+#include "effects/GraphicEQProcessor.h"
 #include "effects/LimiterProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
+#include "effects/ParametricEQProcessor.h"
 #include "effects/ReverbProcessor.h"
 #include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
@@ -35,6 +37,7 @@ const EffectTableEntry table[] = {
     { 3,  "Multiband Compressor", make<MBandCompressorProcessor> },
     { 4,  "Delay",                make<DelayProcessor> },
     { 5,  "MultiBand EQ",         make<MultiBandEQProcessor> },
+    { 6,  "Parametric EQ",        make<ParametricEQProcessor> },
     { 8,  "Flanger",              make<FlangerProcessor> },
     { 10, "Reverb",               make<ReverbProcessor> },
     { 11, "Glitch Machine",       make<GlitchProcessor> },
@@ -49,6 +52,7 @@ const EffectTableEntry table[] = {
     { 34, "Tremolo",              make<TremoloProcessor> },
     { 35, "Vibrato",              make<VibratoProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
+    { 39, "Graphic Equalizer",    make<GraphicEQProcessor> },
     { 49, "Stutter",              make<StutterProcessor> },
 };
 } // namespace

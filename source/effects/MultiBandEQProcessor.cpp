@@ -3,6 +3,7 @@
 #include "core/processor/EffectEditorRegistry.h"
 
 #include "core/SharedConstants.h"
+#include "effects/dsp/MelScale.h"
 
 #include <cmath>
 
@@ -217,7 +218,7 @@ void MultiBandEQProcessor::processSlice (juce::AudioBuffer<float>& buffer, int s
 //==============================================================================
 double MultiBandEQProcessor::responsePointFrequency (int point) noexcept
 {
-    return 700.0 * (std::pow (10.0, ((double) point / (double) numCurvePoints * 3785.165 + 31.748415) / 2595.0) - 1.0);
+    return Dsp::melStepFrequency ((double) point, (double) numCurvePoints);
 }
 
 void MultiBandEQProcessor::computeResponseCurve (const BandGains& bandGains) noexcept

@@ -116,3 +116,30 @@ TEST (DynFilterProcessor, NoAllocationAfterWarmUpIncludingADesignSwap)
         rig.fx.processBlock (buffer, midi);
     EXPECT_EQ (allocations.count(), 0);
 }
+
+TEST (DynFilterProcessor, FilterWorksWhereFreqAndBandwidthSay)
+{
+    // A Butterworth low pass is 3 dB down at its cutoff; a band pass is 3 dB down at the edges
+    // of its bandwidth in hertz.
+    for (auto hz : { 100.0f, 1000.0f, 6000.0f })
+    {
+        SCOPED_TRACE (hz);
+        DynRig rig;
+        rig.fx.setFilter (Cat::createAudioDesign (Cat::butterworth, Cat::lowPass, 1));
+        rig.param (1).setPlainValue (hz);
+        rig.impulseResponse();
+        EXPECT_NEAR (rig.impulseResponse().dbAt (hz), -3.01, 0.1);
+    }
+
+    DynRig rig;
+    rig.fx.setFilter (Cat::createAudioDesign (Cat::butterworth, Cat::bandPass, 1));
+    rig.param (1).setPlainValue (2000.0f);
+    rig.param (3).setPlainValue (1000.0f);
+    ASSERT_EQ (rig.param (3).getName (64), "BW");
+    rig.impulseResponse();
+    const auto response = rig.impulseResponse();
+    EXPECT_NEAR (response.dbAt (2000.0), 0.0, 0.1);
+    EXPECT_LT (response.dbAt (1300.0), -1.0);
+    EXPECT_LT (response.dbAt (2700.0), -1.0);
+    EXPECT_GT (response.dbAt (1700.0), -3.0);
+}

@@ -14,9 +14,11 @@
 #include "effects/FlangerProcessor.h"
 #include "effects/GaterProcessor.h"
 #include "effects/GlitchProcessor.h"
+#include "effects/GraphicEQProcessor.h"
 #include "effects/LimiterProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
+#include "effects/ParametricEQProcessor.h"
 #include "effects/ReverbProcessor.h"
 #include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
@@ -49,6 +51,7 @@ const FactoryEntry factoryTable[] = {
     { 3,  "Multiband Compressor", false, isA<MBandCompressorProcessor> },
     { 4,  "Delay",                true,  isA<DelayProcessor> },
     { 5,  "MultiBand EQ",         true,  isA<MultiBandEQProcessor> },
+    { 6,  "Parametric EQ",        false, isA<ParametricEQProcessor> },
     { 8,  "Flanger",              true,  isA<FlangerProcessor> },
     { 10, "Reverb",               true,  isA<ReverbProcessor> },
     { 11, "Glitch Machine",       true,  isA<GlitchProcessor> },
@@ -63,6 +66,7 @@ const FactoryEntry factoryTable[] = {
     { 34, "Tremolo",              true,  isA<TremoloProcessor> },
     { 35, "Vibrato",              true,  isA<VibratoProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
+    { 39, "Graphic Equalizer",    true,  isA<GraphicEQProcessor> },
     { 49, "Stutter",              true,  isA<StutterProcessor> },
 };
 
