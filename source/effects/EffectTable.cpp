@@ -1,15 +1,18 @@
 #include "effects/EffectTable.h"
 
 #include "effects/AutoFilterProcessor.h"
+#include "effects/BitCrusherProcessor.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/CompressorProcessor.h"
 #include "effects/DynFilterProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
+#include "effects/GainProcessor.h"
 #include "effects/GlitchProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
+#include "effects/OverdriveProcessor.h"
 #include "effects/ReverbProcessor.h"
 #include "effects/SkewboxProcessor.h"
 
@@ -32,8 +35,11 @@ const EffectTableEntry table[] = {
     { 12, "FFT Processor",        make<FFTProcessor> },
     { 14, "Dynamic Filter",       make<DynFilterProcessor> },
     { 15, "Chorus",               make<ChorusProcessor> },
+    { 17, "BitCrusher",           make<BitCrusherProcessor> },
+    { 18, "Overdrive 5",          make<OverdriveProcessor> },
     { 20, "Skewbox",              make<SkewboxProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
+    { 40, "Gain",                 make<GainProcessor> },
 };
 } // namespace
 

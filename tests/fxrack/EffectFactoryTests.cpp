@@ -5,15 +5,18 @@
 #include "fxrack/EffectFactory.h"
 
 #include "effects/AutoFilterProcessor.h"
+#include "effects/BitCrusherProcessor.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/CompressorProcessor.h"
 #include "effects/DynFilterProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
+#include "effects/GainProcessor.h"
 #include "effects/GlitchProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
+#include "effects/OverdriveProcessor.h"
 #include "effects/ReverbProcessor.h"
 #include "effects/SkewboxProcessor.h"
 
@@ -46,8 +49,11 @@ const FactoryEntry factoryTable[] = {
     { 12, "FFT Processor",        false, isA<FFTProcessor> },
     { 14, "Dynamic Filter",       false, isA<DynFilterProcessor> },
     { 15, "Chorus",               true,  isA<ChorusProcessor> },
+    { 17, "BitCrusher",           true,  isA<BitCrusherProcessor> },
+    { 18, "Overdrive 5",          true,  isA<OverdriveProcessor> },
     { 20, "Skewbox",              true,  isA<SkewboxProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
+    { 40, "Gain",                 true,  isA<GainProcessor> },
 };
 
 bool inTable (int typeId)
