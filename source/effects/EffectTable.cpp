@@ -4,6 +4,7 @@
 #include "effects/BitCrusherProcessor.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/CompressorProcessor.h"
+#include "effects/ConvolutionProcessor.h"
 #include "effects/DynFilterProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
@@ -38,6 +39,7 @@ const EffectTableEntry table[] = {
     { 17, "BitCrusher",           make<BitCrusherProcessor> },
     { 18, "Overdrive 5",          make<OverdriveProcessor> },
     { 20, "Skewbox",              make<SkewboxProcessor> },
+    { 33, "Impulse Tester",       make<ConvolutionProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
     { 40, "Gain",                 make<GainProcessor> },
 };

@@ -8,6 +8,7 @@
 #include "effects/BitCrusherProcessor.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/CompressorProcessor.h"
+#include "effects/ConvolutionProcessor.h"
 #include "effects/DynFilterProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
@@ -52,6 +53,7 @@ const FactoryEntry factoryTable[] = {
     { 17, "BitCrusher",           true,  isA<BitCrusherProcessor> },
     { 18, "Overdrive 5",          true,  isA<OverdriveProcessor> },
     { 20, "Skewbox",              true,  isA<SkewboxProcessor> },
+    { 33, "Impulse Tester",       false, isA<ConvolutionProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
     { 40, "Gain",                 true,  isA<GainProcessor> },
 };
