@@ -20,16 +20,6 @@ const EffectParameterRow bitsRow { "Bits", bitsStart, bitsEnd, nullptr, 8.0f, bi
 const EffectParameterRow rateRow { "Rate Reduction", holdStart, holdEnd, nullptr, 10.0f, 1.0f };
 const EffectParameterRow noiseModeRow { "Noise Mode", 0.0f, 1.0f, nullptr, Row::unset, 1.0f, Row::unset, 1.0f };
 const EffectParameterRow spreadRow { "Spread", 0.0f, 200.0f, "%", Row::unset, 150.0f };
-
-/** The value in the parameter's value object, or the fallback when it has none or it is not a number. */
-float plainOr (const MidiParam& param, float fallback) noexcept
-{
-    if (param.getValueObject() == nullptr)
-        return fallback;
-
-    const auto v = param.getPlainValue();
-    return std::isnan (v) ? fallback : v;
-}
 } // namespace
 
 BitCrusherProcessor::BitCrusherProcessor()
@@ -144,11 +134,11 @@ void BitCrusherProcessor::updateParameters()
     if (std::isnan (noiseGain))
         noiseGain = 0.0f;
 
-    const auto bits = juce::jlimit (bitsStart, bitsEnd, plainOr (*getParam (bitsIndex), bitsAtStart));
+    const auto bits = juce::jlimit (bitsStart, bitsEnd, plainValueOr (*getParam (bitsIndex), bitsAtStart));
     step = 1.0f / std::exp2 (bits);
-    hold = (int) juce::jlimit (holdStart, holdEnd, plainOr (*getParam (rateReductionIndex), 1.0f));
+    hold = (int) juce::jlimit (holdStart, holdEnd, plainValueOr (*getParam (rateReductionIndex), 1.0f));
     noiseFollowsSignal = isSwitchOn (*getParam (noiseModeIndex));
-    spread = juce::jlimit (0.0f, 200.0f, plainOr (*getParam (spreadIndex), 100.0f)) / 100.0f;
+    spread = juce::jlimit (0.0f, 200.0f, plainValueOr (*getParam (spreadIndex), 100.0f)) / 100.0f;
 }
 
 void BitCrusherProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

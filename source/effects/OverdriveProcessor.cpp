@@ -151,7 +151,7 @@ void OverdriveProcessor::updateParameters()
     exponent = fattenExponent (getParam (fattenIndex)->getNormalisedValue());
 
     for (int k = 0; k < numStages; ++k)
-        amounts[(size_t) k] = juce::jlimit (0.0f, 1.0f, valueOr (getParam (distBIndex + k)->getPlainValue(), 0.0f) / 100.0f);
+        amounts[(size_t) k] = juce::jlimit (0.0f, 1.0f, plainValueOr (*getParam (distBIndex + k), 0.0f) / 100.0f);
 }
 
 void OverdriveProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
