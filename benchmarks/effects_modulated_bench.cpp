@@ -1,7 +1,9 @@
-// The modulated and rhythmic effects per stereo sample at their defaults, each run through its full
-// audio callback at 48 kHz in blocks of 512 with the shared transport moving (120 bpm, 4/4). The
-// glitch machine is measured twice: at its defaults (every probability 0, no repeats) and with a
-// glitch firing on every step.
+// The modulated, rhythmic and other effects that embed processors of their own (limiter, ring
+// modulator, vocoder) per stereo sample at their defaults, each run through its full audio
+// callback at 48 kHz in blocks of 512 with the shared transport moving (120 bpm, 4/4). The glitch
+// machine is measured twice: at its defaults (every probability 0, no repeats) and with a glitch
+// firing on every step; the ring modulator at its defaults (stages off) and with its flanger,
+// chorus and filter stages on.
 
 #include "dsp/BenchSignals.h"
 
@@ -10,8 +12,11 @@
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FlangerProcessor.h"
 #include "effects/GlitchProcessor.h"
+#include "effects/LimiterProcessor.h"
 #include "effects/ReverbProcessor.h"
+#include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/Vocoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +81,23 @@ void BM_Reverb (benchmark::State& state)           { runEffect (state, make<Reve
 void BM_GlitchMachine (benchmark::State& state)    { runEffect (state, make<GlitchProcessor>); }
 void BM_EnvelopeFollower (benchmark::State& state) { runEffect (state, make<EnvFollowerProcessor>); }
 void BM_Skewbox (benchmark::State& state)          { runEffect (state, make<SkewboxProcessor>); }
+void BM_Limiter (benchmark::State& state)          { runEffect (state, make<LimiterProcessor>); }
+void BM_RingMod (benchmark::State& state)          { runEffect (state, make<RingModProcessor>); }
+void BM_Vocoder (benchmark::State& state)          { runEffect (state, make<Vocoder>); }
+
+void BM_RingModEveryStage (benchmark::State& state)
+{
+    runEffect (state, []
+    {
+        auto ringMod = std::make_unique<RingModProcessor>();
+
+        for (auto index : { RingModProcessor::flangerEnableIndex, RingModProcessor::chorusEnableIndex,
+                            RingModProcessor::filterEnableIndex })
+            ringMod->getParam (index)->setPlainValue (1.0f);
+
+        return std::unique_ptr<InternalPlugin> (std::move (ringMod));
+    });
+}
 
 void BM_GlitchMachineFiring (benchmark::State& state)
 {
@@ -98,3 +120,7 @@ BENCHMARK (BM_GlitchMachine);
 BENCHMARK (BM_GlitchMachineFiring);
 BENCHMARK (BM_EnvelopeFollower);
 BENCHMARK (BM_Skewbox);
+BENCHMARK (BM_Limiter);
+BENCHMARK (BM_RingMod);
+BENCHMARK (BM_RingModEveryStage);
+BENCHMARK (BM_Vocoder);

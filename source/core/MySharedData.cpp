@@ -130,7 +130,7 @@ MySharedData::MySharedData()
     pluginFormatManager.addFormat (new juce::VST3PluginFormat());
 
     moveOlderSettingsFile();
-    createSettingsFile();
+    settings = openSettingsFile();
 
     if (autoUpdaterMaker)
         autoUpdater = autoUpdaterMaker();
@@ -228,7 +228,7 @@ void MySharedData::moveOlderSettingsFile()
     }
 }
 
-void MySharedData::createSettingsFile()
+std::unique_ptr<juce::PropertiesFile> MySharedData::openSettingsFile()
 {
     juce::PropertiesFile::Options options;
     options.applicationName     = getProductName();
@@ -256,7 +256,7 @@ void MySharedData::createSettingsFile()
             file = juce::File();
     }
 
-    settings = std::make_unique<juce::PropertiesFile> (file, options);
+    auto opened = std::make_unique<juce::PropertiesFile> (file, options);
 
     // Write the configurable addresses with their defaults, so they can be found and edited.
     const std::pair<const char*, const char*> defaults[] = {
@@ -268,8 +268,10 @@ void MySharedData::createSettingsFile()
     };
 
     for (const auto& [key, value] : defaults)
-        if (! settings->containsKey (key))
-            settings->setValue (key, value);
+        if (! opened->containsKey (key))
+            opened->setValue (key, value);
+
+    return opened;
 }
 
 juce::String MySharedData::getPlaceholderAccountEmail() const

@@ -121,6 +121,9 @@ public:
     // Settings file (message thread)
 
     juce::PropertiesFile& getSettings()                  { return *settings; }
+    /** Opens the settings file as the shared object does at its start: a file the checked reader
+        refuses is kept aside and a fresh one begins; the configurable addresses get their defaults. */
+    static std::unique_ptr<juce::PropertiesFile> openSettingsFile();
     juce::String getPlaceholderAccountEmail() const;
     juce::StringArray getContentEditorAccounts() const;
     juce::String getApiBaseAddress() const;
@@ -250,7 +253,6 @@ private:
     std::shared_ptr<LibraryManager> libraryManager;
 
     void moveOlderSettingsFile();
-    void createSettingsFile();
     void loadUserData();
     void savePluginList();
     void deviceManagerChanged();

@@ -11,11 +11,14 @@
 #include "effects/FlangerProcessor.h"
 #include "effects/GainProcessor.h"
 #include "effects/GlitchProcessor.h"
+#include "effects/LimiterProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
 #include "effects/OverdriveProcessor.h"
 #include "effects/ReverbProcessor.h"
+#include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/Vocoder.h"
 
 #include <algorithm>
 #include <iterator>
@@ -36,9 +39,12 @@ const EffectTableEntry table[] = {
     { 12, "FFT Processor",        make<FFTProcessor> },
     { 14, "Dynamic Filter",       make<DynFilterProcessor> },
     { 15, "Chorus",               make<ChorusProcessor> },
+    { 16, "Limiter",              make<LimiterProcessor> },
     { 17, "BitCrusher",           make<BitCrusherProcessor> },
     { 18, "Overdrive 5",          make<OverdriveProcessor> },
     { 20, "Skewbox",              make<SkewboxProcessor> },
+    { 28, "Vocoder",              make<Vocoder> },
+    { 32, "RingMod",              make<RingModProcessor> },
     { 33, "Impulse Tester",       make<ConvolutionProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
     { 40, "Gain",                 make<GainProcessor> },

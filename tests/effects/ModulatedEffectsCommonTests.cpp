@@ -13,9 +13,12 @@
 #include "effects/FlangerProcessor.h"
 #include "effects/GainProcessor.h"
 #include "effects/GlitchProcessor.h"
+#include "effects/LimiterProcessor.h"
 #include "effects/OverdriveProcessor.h"
 #include "effects/ReverbProcessor.h"
+#include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/Vocoder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,7 @@ struct EffectCase
     int hostParameter;         // a parameter whose change the sound shows at once
     float hostValue;           // the normalised value the host moves it to
     std::vector<InternalPlugin*> (*embedded) (InternalPlugin&);   // processors whose state nests in its own
+    double leastLevel = 0.01;  // the least RMS its output has over the short runs below
 };
 
 template <typename Effect>
@@ -62,6 +66,15 @@ std::unique_ptr<InternalPlugin> makeDrivenOverdrive()
     overdrive->enabledParam.setPlainValue (1.0f);
     overdrive->getParam (OverdriveProcessor::distCIndex)->setPlainValue (50.0f);
     return overdrive;
+}
+
+std::unique_ptr<InternalPlugin> makeRingModWithEveryStage()
+{
+    auto ringMod = std::make_unique<RingModProcessor>();
+    for (auto index : { RingModProcessor::flangerEnableIndex, RingModProcessor::chorusEnableIndex,
+                        RingModProcessor::filterEnableIndex })
+        ringMod->getParam (index)->setPlainValue (1.0f);
+    return ringMod;
 }
 
 const EffectCase effectCases[] = {
@@ -102,6 +115,22 @@ const EffectCase effectCases[] = {
       {
           auto& o = static_cast<OverdriveProcessor&> (p);
           return std::vector<InternalPlugin*> { &o.eq, &o.compressor };
+      } },
+    { "Limiter", make<LimiterProcessor>, LimiterProcessor::compThresholdIndex, 0.0f,
+      [] (InternalPlugin& p)
+      {
+          auto& l = static_cast<LimiterProcessor&> (p);
+          return std::vector<InternalPlugin*> { &l.compressor, &l.expander, &l.gate };
+      },
+      1.0e-4 },   // each of its compressors fades its make-up gain in over the first half second
+    { "Vocoder", make<Vocoder>, Vocoder::pitchShiftIndex, 1.0f,
+      [] (InternalPlugin&) { return std::vector<InternalPlugin*>(); } },
+    { "RingMod", makeRingModWithEveryStage, RingModProcessor::freqIndex, 0.9f,
+      [] (InternalPlugin& p)
+      {
+          auto& r = static_cast<RingModProcessor&> (p);
+          return std::vector<InternalPlugin*> { &r.carrier, &r.flanger, &r.flanger.lfo, r.chorus.lfo.get(), &r.chorus,
+                                                &r.filterStage, &r.filterStage.lfo };
       } },
 };
 
@@ -223,7 +252,7 @@ TEST (ModulatedEffects, OddBlockSizesAndRatesGiveFiniteSound)
                     for (const auto v : channel)
                         ASSERT_TRUE (std::isfinite (v) && std::abs (v) < 10.0f);
 
-                EXPECT_GT (rmsOf (out[0], 0, length), 0.01);
+                EXPECT_GT (rmsOf (out[0], 0, length), c.leastLevel);
             }
         }
     }

@@ -14,6 +14,15 @@
 
 namespace fervor::fuzz
 {
+/** One shared data object for the whole run, so each input costs only its own reader. Like the
+    framework, it is never destroyed (see initialiseFrameworkOnce). */
+inline const std::shared_ptr<MySharedData>& persistentSharedData()
+{
+    initialiseFrameworkOnce();
+    static const auto* shared = new std::shared_ptr<MySharedData> (getSharedData());
+    return *shared;
+}
+
 inline bool writeInput (const juce::File& file, const uint8_t* data, size_t size)
 {
     file.getParentDirectory().createDirectory();
@@ -50,7 +59,7 @@ inline bool fuzzPresetFile (const uint8_t* data, size_t size)
 inline bool fuzzPluginList (const uint8_t* data, size_t size)
 {
     fervor::fuzz::initialiseFrameworkOnce();
-    auto shared = getSharedData();
+    const auto& shared = fervor::fuzz::persistentSharedData();
     const auto file = MySharedData::getPluginListFile();
 
     if (! fervor::fuzz::writeInput (file, data, size))
@@ -62,7 +71,7 @@ inline bool fuzzPluginList (const uint8_t* data, size_t size)
     return shared->knownPluginList.getNumTypes() >= 20;
 }
 
-/** The settings file read by a new shared data object: it starts, with its addresses set. */
+/** The settings file opened as a new shared data object opens it: it opens, with its addresses set. */
 inline bool fuzzSettingsFile (const uint8_t* data, size_t size)
 {
     fervor::fuzz::initialiseFrameworkOnce();
@@ -71,21 +80,16 @@ inline bool fuzzSettingsFile (const uint8_t* data, size_t size)
     if (! fervor::fuzz::writeInput (file, data, size))
         return false;
 
-    bool started = false;
-    {
-        auto shared = getSharedData();
-        started = shared->getSettings().containsKey ("apiBaseAddress");
-    }
-
+    const auto settings = MySharedData::openSettingsFile();
+    const bool opened = settings != nullptr && settings->containsKey ("apiBaseAddress");
     fervor::fuzz::removeKeptAside (file);
-    return started;
+    return opened;
 }
 
 /** A per-processor settings file ("Midi Maps") read and handed to a parameter, as at start. */
 inline bool fuzzMidiMap (const uint8_t* data, size_t size)
 {
-    fervor::fuzz::initialiseFrameworkOnce();
-    auto shared = getSharedData();
+    const auto& shared = fervor::fuzz::persistentSharedData();
     const auto file = midiMapsFolder.getChildFile ("Fuzz");
 
     if (! fervor::fuzz::writeInput (file, data, size))

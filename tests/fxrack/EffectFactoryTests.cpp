@@ -15,11 +15,14 @@
 #include "effects/FlangerProcessor.h"
 #include "effects/GainProcessor.h"
 #include "effects/GlitchProcessor.h"
+#include "effects/LimiterProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
 #include "effects/OverdriveProcessor.h"
 #include "effects/ReverbProcessor.h"
+#include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
+#include "effects/Vocoder.h"
 
 #include <algorithm>
 #include <limits>
@@ -50,9 +53,12 @@ const FactoryEntry factoryTable[] = {
     { 12, "FFT Processor",        false, isA<FFTProcessor> },
     { 14, "Dynamic Filter",       false, isA<DynFilterProcessor> },
     { 15, "Chorus",               true,  isA<ChorusProcessor> },
+    { 16, "Limiter",              true,  isA<LimiterProcessor> },
     { 17, "BitCrusher",           true,  isA<BitCrusherProcessor> },
     { 18, "Overdrive 5",          true,  isA<OverdriveProcessor> },
     { 20, "Skewbox",              true,  isA<SkewboxProcessor> },
+    { 28, "Vocoder",              false, isA<Vocoder> },
+    { 32, "RingMod",              true,  isA<RingModProcessor> },
     { 33, "Impulse Tester",       false, isA<ConvolutionProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
     { 40, "Gain",                 true,  isA<GainProcessor> },

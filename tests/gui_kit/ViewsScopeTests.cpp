@@ -3,6 +3,7 @@
 #include "core/MySharedData.h"
 #include "core/dsp/SampleFifo.h"
 #include "effects/OverdriveProcessor.h"
+#include "effects/RingModProcessor.h"
 #include "gui_kit/views/AmpOscScope.h"
 #include "gui_kit/views/CircleScope.h"
 #include "gui_kit/views/Goniometer.h"
@@ -175,8 +176,9 @@ TEST_F (ViewsScope, CircleScopePopsEveryReadySample)
     RecordingHost host;
     auto& x = host.add ("X");
     auto& y = host.add ("Y");
-    SampleFifo fifo;
-    CircleScope scope (&fifo);
+    RingModProcessor ringMod;
+    auto& fifo = ringMod.scopeFifo;
+    CircleScope scope (&ringMod);
     scope.stopTimer();
     scope.xParam = &x;
     scope.yParam = &y;
@@ -189,8 +191,9 @@ TEST_F (ViewsScope, CircleScopePopsEveryReadySample)
 
 TEST_F (ViewsScope, CircleScopeSpinNeverStalls)
 {
-    SampleFifo fifo;
-    CircleScope scope (&fifo);
+    RingModProcessor ringMod;
+    auto& fifo = ringMod.scopeFifo;
+    CircleScope scope (&ringMod);
     scope.stopTimer();
     for (int i = 0; i < 40; ++i)
     {
@@ -198,5 +201,71 @@ TEST_F (ViewsScope, CircleScopeSpinNeverStalls)
         EXPECT_GT (std::abs (scope.spin), 0.0001f);
         EXPECT_LE (std::abs (scope.spin), 0.005f + 1.0e-6f);
     }
+}
+
+struct StoppedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        return info;
+    }
+};
+
+/** How far from the image's middle the scope drew in one frame of a fresh scope, after the ring
+    modulator ran four blocks of a constant input. */
+float drawnRadius (float input)
+{
+    RecordingHost host;
+    auto& x = host.add ("X");
+    auto& y = host.add ("Y");
+
+    StoppedPlayHead playHead;
+    RingModProcessor ringMod;
+    ringMod.shared->setDeviceSetupRateAndBlockSize (48000.0, 480);
+    ringMod.setPlayHead (&playHead);
+    ringMod.prepareToPlay (48000.0, 480);
+
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 4; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), input, 480);
+
+        ringMod.processBlock (buffer, midi);
+    }
+
+    CircleScope scope (&ringMod);
+    scope.stopTimer();
+    scope.xParam = &x;
+    scope.yParam = &y;
+
+    // Every 16th sample of the four blocks.
+    EXPECT_EQ (scope.renderFrame(), 4 * 480 / 16);
+
+    const auto& image = scope.getImage();
+    const auto centre = juce::Point<float> ((float) image.getWidth() / 2.0f, (float) image.getHeight() / 2.0f);
+    float radius = 0.0f;
+
+    for (int py = 0; py < image.getHeight(); ++py)
+        for (int px = 0; px < image.getWidth(); ++px)
+            if (image.getPixelAt (px, py).getAlpha() > 40)
+                radius = juce::jmax (radius, centre.getDistanceFrom ({ (float) px, (float) py }));
+
+    return radius;
+}
+
+TEST_F (ViewsScope, CircleScopeDrawsWhatTheRingModulatorFeeds)
+{
+    // The scope gets output plus carrier: the carrier alone for a silent input, twice the carrier
+    // for an input of 1. The trace reaches twice as far out for the second.
+    const auto silent = drawnRadius (0.0f);
+    const auto full = drawnRadius (1.0f);
+
+    EXPECT_GT (silent, 20.0f);
+    EXPECT_NEAR (full / silent, 2.0f, 0.25f);
 }
 } // namespace

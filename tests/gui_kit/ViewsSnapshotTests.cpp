@@ -18,6 +18,7 @@
 #include "gui_kit/views/AmpOscScope.h"
 #include "effects/OverdriveProcessor.h"
 #include "gui_kit/views/AudioLevelIndicator.h"
+#include "effects/RingModProcessor.h"
 #include "gui_kit/views/CircleScope.h"
 #include "gui_kit/views/Goniometer.h"
 #include "gui_kit/views/IR_Histogram.h"
@@ -524,8 +525,9 @@ TEST_F (ViewsSnapshot, Scopes)
     auto& y = host.add ("Y");
     x.setNormalisedValue (0.3f, false, 0.0);
     y.setNormalisedValue (0.7f, false, 0.0);
-    SampleFifo ringFifo;
-    CircleScope circle (&ringFifo);
+    RingModProcessor ringMod;
+    auto& ringFifo = ringMod.scopeFifo;
+    CircleScope circle (&ringMod);
     circle.stopTimer();
     circle.xParam = &x;
     circle.yParam = &y;

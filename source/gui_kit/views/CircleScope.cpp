@@ -1,7 +1,7 @@
 #include "gui_kit/views/CircleScope.h"
 
 #include "core/MySharedData.h"
-#include "core/dsp/SampleFifo.h"
+#include "effects/RingModProcessor.h"
 #include "gui_kit/PanelDrawing.h"
 #include "gui_kit/StyleSheet.h"
 #include "gui_kit/views/XYPad.h"
@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-CircleScope::CircleScope (SampleFifo* scopeFifo)
-    : fifo (scopeFifo), sharedData (getSharedData()), image (juce::Image::ARGB, 600, 600, true)
+CircleScope::CircleScope (RingModProcessor* ringModulator)
+    : processor (ringModulator), sharedData (getSharedData()), image (juce::Image::ARGB, 600, 600, true)
 {
     setOpaque (true);
     startTimer (40);
@@ -55,8 +55,11 @@ int CircleScope::renderFrame()
         spin = -10.0f * spin;
 
     int n = 0;
-    if (fifo != nullptr)
-        n = fifo->pop (buffer, juce::jmin (fifo->getNumReady(), (int) juce::numElementsInArray (buffer)));
+    if (processor != nullptr)
+    {
+        auto& fifo = processor->scopeFifo;
+        n = fifo.pop (buffer, juce::jmin (fifo.getNumReady(), (int) juce::numElementsInArray (buffer)));
+    }
 
     juce::Path path;
     const auto previousLast = lastPoint;

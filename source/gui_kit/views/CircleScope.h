@@ -6,16 +6,17 @@
 
 class MidiParam;
 class MySharedData;
-class SampleFifo;
+class RingModProcessor;
 
-/** Circular trace of one scope FIFO (the ring modulator's): the signal bends the radius of a
-    spinning circle inside a rotating, zooming feedback image. Also an XY pad for two parameters;
-    the owner binds both before the view is first shown. All work happens in paint. */
+/** Circular trace of the ring modulator's scope FIFO: the signal bends the radius of a spinning
+    circle inside a rotating, zooming feedback image. The processor must outlive the view. Also
+    an XY pad for two parameters; the owner binds both before the view is first shown. All work
+    happens in paint. */
 class CircleScope : public ColorShiftingComponent,
                     public juce::Timer
 {
 public:
-    explicit CircleScope (SampleFifo* scopeFifo);
+    explicit CircleScope (RingModProcessor* ringModulator);
     ~CircleScope() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
@@ -25,7 +26,7 @@ public:
     void timerCallback() override { repaint(); }
 
     /** One frame of the picture (the body of paint, minus the final blit). Returns the number of
-        samples drained from the FIFO. */
+        samples drained from the processor's scope FIFO. */
     int renderFrame();
 
     const juce::Image& getImage() const noexcept { return image; }
@@ -37,7 +38,7 @@ public:
     float phase = 0.0f, spin = 0.2f, fade = 0.75f, hueDrift = 0.0f, saturation = 0.3f, rotation = 0.03f, zoom = 0.03f;
 
 private:
-    SampleFifo* fifo = nullptr;
+    RingModProcessor* processor = nullptr;
     std::shared_ptr<MySharedData> sharedData;
     juce::Image image;
     float buffer[512] = {};
