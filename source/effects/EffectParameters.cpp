@@ -51,6 +51,15 @@ bool isSwitchOn (const MidiParam& param) noexcept
     return param.getValueObject() != nullptr && ! (param.getPlainValue() == 0.0f);
 }
 
+float plainValueOr (const MidiParam& param, float fallback) noexcept
+{
+    if (param.getValueObject() == nullptr)
+        return fallback;
+
+    const auto v = param.getPlainValue();
+    return std::isnan (v) ? fallback : v;
+}
+
 float decibelParameterGain (const MidiParam& param) noexcept
 {
     if (param.getValueObject() == nullptr)

@@ -37,6 +37,10 @@ MidiParam* addRenamedAliasParameter (ObjectWithParamArray& owner, const juce::St
     on); a parameter without a value object is off. */
 bool isSwitchOn (const MidiParam& param) noexcept;
 
+/** A parameter's plain value, or the fallback when it has no value object or its value is not a
+    number. */
+float plainValueOr (const MidiParam& param, float fallback) noexcept;
+
 /** The linear gain of a decibel parameter: 0 at -100 dB or below. */
 float decibelParameterGain (const MidiParam& param) noexcept;
 

@@ -1,19 +1,23 @@
 #include "effects/EffectTable.h"
 
 #include "effects/AutoFilterProcessor.h"
+#include "effects/BitCrusherProcessor.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/CompressorProcessor.h"
+#include "effects/ConvolutionProcessor.h"
 #include "effects/DelayProcessor.h"
 #include "effects/DynFilterProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
+#include "effects/GainProcessor.h"
 #include "effects/GaterProcessor.h"
 #include "effects/GlitchProcessor.h"
 #include "effects/GraphicEQProcessor.h"
 #include "effects/LimiterProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
+#include "effects/OverdriveProcessor.h"
 #include "effects/ParametricEQProcessor.h"
 #include "effects/ReverbProcessor.h"
 #include "effects/RingModProcessor.h"
@@ -45,14 +49,18 @@ const EffectTableEntry table[] = {
     { 14, "Dynamic Filter",       make<DynFilterProcessor> },
     { 15, "Chorus",               make<ChorusProcessor> },
     { 16, "Limiter",              make<LimiterProcessor> },
+    { 17, "BitCrusher",           make<BitCrusherProcessor> },
+    { 18, "Overdrive 5",          make<OverdriveProcessor> },
     { 20, "Skewbox",              make<SkewboxProcessor> },
     { 28, "Vocoder",              make<Vocoder> },
     { 29, "Chance Gate",          make<GaterProcessor> },
     { 32, "RingMod",              make<RingModProcessor> },
+    { 33, "Impulse Tester",       make<ConvolutionProcessor> },
     { 34, "Tremolo",              make<TremoloProcessor> },
     { 35, "Vibrato",              make<VibratoProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
     { 39, "Graphic Equalizer",    make<GraphicEQProcessor> },
+    { 40, "Gain",                 make<GainProcessor> },
     { 49, "Stutter",              make<StutterProcessor> },
 };
 } // namespace

@@ -1,4 +1,4 @@
-// What every modulated or rhythmic effect owes its host: a parameter change is heard in the next
+// What every built effect owes its host: a parameter change is heard in the next
 // block with no message loop running, the state comes back whole in a fresh instance, the audio
 // thread allocates nothing once warmed up, odd block sizes and rates give finite sound, and every
 // parameter has a host ID of its own.
@@ -7,13 +7,16 @@
 #include "support/AllocationCounter.h"
 #include "support/ProcessorWaits.h"
 
+#include "effects/BitCrusherProcessor.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/DelayProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FlangerProcessor.h"
+#include "effects/GainProcessor.h"
 #include "effects/GaterProcessor.h"
 #include "effects/GlitchProcessor.h"
 #include "effects/LimiterProcessor.h"
+#include "effects/OverdriveProcessor.h"
 #include "effects/ReverbProcessor.h"
 #include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
@@ -70,6 +73,15 @@ std::unique_ptr<InternalPlugin> makeSquareChorus()
     return chorus;
 }
 
+std::unique_ptr<InternalPlugin> makeDrivenOverdrive()
+{
+    // Switched on (a new one starts off), with a stage running.
+    auto overdrive = std::make_unique<OverdriveProcessor>();
+    overdrive->enabledParam.setPlainValue (1.0f);
+    overdrive->getParam (OverdriveProcessor::distCIndex)->setPlainValue (50.0f);
+    return overdrive;
+}
+
 std::unique_ptr<InternalPlugin> makeRingModWithEveryStage()
 {
     auto ringMod = std::make_unique<RingModProcessor>();
@@ -121,6 +133,20 @@ const EffectCase effectCases[] = {
       {
           auto& s = static_cast<SkewboxProcessor&> (p);
           return std::vector<InternalPlugin*> { &s.autoFilter, &s.autoFilter.lfo, &s.follower };
+      } },
+    { "Gain", make<GainProcessor>, GainProcessor::gainIndex, 0.3f,
+      [] (InternalPlugin&) { return std::vector<InternalPlugin*>(); } },
+    { "BitCrusher", make<BitCrusherProcessor>, BitCrusherProcessor::bitsIndex, 0.0f,
+      [] (InternalPlugin& p)
+      {
+          auto& b = static_cast<BitCrusherProcessor&> (p);
+          return std::vector<InternalPlugin*> { &b.noiseFilter, &b.noiseFilter.lfo };
+      } },
+    { "Overdrive 5", makeDrivenOverdrive, OverdriveProcessor::preGainIndex, 0.2f,
+      [] (InternalPlugin& p)
+      {
+          auto& o = static_cast<OverdriveProcessor&> (p);
+          return std::vector<InternalPlugin*> { &o.eq, &o.compressor };
       } },
     { "Limiter", make<LimiterProcessor>, LimiterProcessor::compThresholdIndex, 0.0f,
       [] (InternalPlugin& p)

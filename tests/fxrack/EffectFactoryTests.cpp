@@ -5,19 +5,23 @@
 #include "fxrack/EffectFactory.h"
 
 #include "effects/AutoFilterProcessor.h"
+#include "effects/BitCrusherProcessor.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/CompressorProcessor.h"
+#include "effects/ConvolutionProcessor.h"
 #include "effects/DelayProcessor.h"
 #include "effects/DynFilterProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
+#include "effects/GainProcessor.h"
 #include "effects/GaterProcessor.h"
 #include "effects/GlitchProcessor.h"
 #include "effects/GraphicEQProcessor.h"
 #include "effects/LimiterProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
+#include "effects/OverdriveProcessor.h"
 #include "effects/ParametricEQProcessor.h"
 #include "effects/ReverbProcessor.h"
 #include "effects/RingModProcessor.h"
@@ -59,14 +63,18 @@ const FactoryEntry factoryTable[] = {
     { 14, "Dynamic Filter",       false, isA<DynFilterProcessor> },
     { 15, "Chorus",               true,  isA<ChorusProcessor> },
     { 16, "Limiter",              true,  isA<LimiterProcessor> },
+    { 17, "BitCrusher",           true,  isA<BitCrusherProcessor> },
+    { 18, "Overdrive 5",          true,  isA<OverdriveProcessor> },
     { 20, "Skewbox",              true,  isA<SkewboxProcessor> },
     { 28, "Vocoder",              false, isA<Vocoder> },
     { 29, "Chance Gate",          false, isA<GaterProcessor> },
     { 32, "RingMod",              true,  isA<RingModProcessor> },
+    { 33, "Impulse Tester",       false, isA<ConvolutionProcessor> },
     { 34, "Tremolo",              true,  isA<TremoloProcessor> },
     { 35, "Vibrato",              true,  isA<VibratoProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
     { 39, "Graphic Equalizer",    true,  isA<GraphicEQProcessor> },
+    { 40, "Gain",                 true,  isA<GainProcessor> },
     { 49, "Stutter",              true,  isA<StutterProcessor> },
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/MySharedData.h"
 #include "core/dsp/SampleFifo.h"
+#include "effects/OverdriveProcessor.h"
 #include "effects/RingModProcessor.h"
 #include "gui_kit/views/AmpOscScope.h"
 #include "gui_kit/views/CircleScope.h"
@@ -119,22 +120,40 @@ TEST_F (ViewsScope, GoniometerKeepsItsImageWhenTooSmall)
     EXPECT_EQ (scope.getImage().getHeight(), 120);
 }
 
-TEST_F (ViewsScope, AmpOscScopeDrainsIntoItsRing)
+TEST_F (ViewsScope, AmpOscScopeDrainsTheOverdrivesOutputIntoItsRing)
 {
-    SampleFifo fifo;
-    AmpOscScope scope (&fifo);
+    OverdriveProcessor overdrive;
+    overdrive.enabledParam.setPlainValue (1.0f);
+    overdrive.setPlayHead (&overdrive.shared->getPlayHead());
+    overdrive.prepareToPlay (48000.0, 500);
+    AmpOscScope scope (&overdrive);
     scope.stopTimer();
     scope.setBounds (0, 0, 300, 80);
 
     juce::Image target (juce::Image::ARGB, 300, 80, true);
     juce::Graphics g (target);
 
-    pushSine (fifo, 200, 0.8f);
+    // Every tenth output sample of a block reaches the scope: 50 per block of 500.
+    juce::AudioBuffer<float> block (2, 500);
+    juce::MidiBuffer midi;
+    const auto runBlocks = [&] (int count)
+    {
+        for (int b = 0; b < count; ++b)
+        {
+            for (int i = 0; i < 500; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    block.setSample (ch, i, 0.8f * std::sin (0.1f * (float) i));
+
+            overdrive.processBlock (block, midi);
+        }
+    };
+
+    runBlocks (4);
     scope.paint (g);
-    EXPECT_EQ (fifo.getNumReady(), 0);
+    EXPECT_EQ (overdrive.scopeFifo.getNumReady(), 0);
     EXPECT_EQ (scope.getWriteIndex(), 200);
 
-    pushSine (fifo, 150, 0.8f);
+    runBlocks (3);
     scope.paint (g);
     EXPECT_EQ (scope.getWriteIndex(), 50); // wraps at 300
 }

@@ -16,6 +16,7 @@
 #include "gui_kit/controls/QM_IconComboBox.h"
 #include "gui_kit/controls/QM_Slider.h"
 #include "gui_kit/views/AmpOscScope.h"
+#include "effects/OverdriveProcessor.h"
 #include "gui_kit/views/AudioLevelIndicator.h"
 #include "effects/RingModProcessor.h"
 #include "gui_kit/views/CircleScope.h"
@@ -485,8 +486,10 @@ TEST_F (ViewsSnapshot, Scopes)
     EXPECT_GT (trace, scopeArea.getWidth() * scopeArea.getHeight() / 10) << "no trace";
     EXPECT_EQ (countHue (gonioImage, gonioImage.getBounds(), 0.08f, 0.2f, 0.5f), trace) << "trace outside the scope";
 
-    SampleFifo scopeFifo, unused;
-    AmpOscScope osc (&scopeFifo);
+    OverdriveProcessor overdrive;
+    auto& scopeFifo = overdrive.scopeFifo;
+    SampleFifo unused;
+    AmpOscScope osc (&overdrive);
     osc.stopTimer();
     TestPanel op (osc, 300, 80);
     juce::Image oscImage;

@@ -1,6 +1,7 @@
 #include "gui_kit/views/AmpOscScope.h"
 
 #include "core/dsp/SampleFifo.h"
+#include "effects/OverdriveProcessor.h"
 #include "gui_kit/PanelDrawing.h"
 #include "gui_kit/StyleSheet.h"
 
@@ -9,8 +10,8 @@ namespace
 constexpr int bufferLength = 300;
 } // namespace
 
-AmpOscScope::AmpOscScope (SampleFifo* scopeFifo)
-    : fifo (scopeFifo), image (juce::Image::ARGB, 500, 100, true),
+AmpOscScope::AmpOscScope (OverdriveProcessor* processor)
+    : fifo (processor != nullptr ? &processor->scopeFifo : nullptr), image (juce::Image::ARGB, 500, 100, true),
       random (juce::Time::currentTimeMillis())
 {
     imageGraphics = std::make_unique<juce::Graphics> (image);

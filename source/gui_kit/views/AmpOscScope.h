@@ -2,16 +2,18 @@
 
 #include "gui_kit/ColorShiftingComponent.h"
 
+class OverdriveProcessor;
 class SampleFifo;
 
-/** Oscillogram of a processor's scope FIFO: a trace over the latest 300 samples whose
-    afterimages drift sideways and fade. The owner passes the FIFO (the Overdrive's scope FIFO);
-    without one the view shows only its well. */
+/** Oscillogram of the overdrive's output: a trace over the latest 300 samples of the processor's
+    scope FIFO whose afterimages drift sideways and fade. The view is the FIFO's one reader; the
+    processor must outlive it (the overdrive's editor owns the view). Without a processor the view
+    shows only its well. */
 class AmpOscScope : public ColorShiftingComponent,
                     public juce::Timer
 {
 public:
-    explicit AmpOscScope (SampleFifo* scopeFifo);
+    explicit AmpOscScope (OverdriveProcessor* processor);
     ~AmpOscScope() override;
 
     void paint (juce::Graphics& g) override;

@@ -1,0 +1,105 @@
+// The tone and dynamics effects per stereo sample at their defaults (the overdrive switched on,
+// as a new one starts off), plus the overdrive with every harmonic stage running and the
+// convolution with a two-second response.
+
+#include "dsp/BenchSignals.h"
+#include "core/MySharedData.h"
+#include "effects/BitCrusherProcessor.h"
+#include "effects/ConvolutionProcessor.h"
+#include "effects/GainProcessor.h"
+#include "effects/OverdriveProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <random>
+#include <thread>
+
+namespace
+{
+using bench::blockSize;
+using bench::StereoBlock;
+
+constexpr double rate = 48000.0;
+
+void runEffect (benchmark::State& state, InternalPlugin& effect)
+{
+    effect.setPlayHead (&effect.shared->getPlayHead());
+    effect.shared->setDeviceSetupRateAndBlockSize (rate, blockSize);
+    effect.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    StereoBlock block;
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, block.data[(size_t) ch].data(), blockSize);
+
+        effect.processBlock (buffer, midi);
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+void BM_Gain (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    GainProcessor effect;
+    runEffect (state, effect);
+}
+
+void BM_BitCrusher (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    BitCrusherProcessor effect;
+    runEffect (state, effect);
+}
+
+void BM_Overdrive (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    OverdriveProcessor effect;
+    effect.enabledParam.setPlainValue (1.0f);
+
+    if (state.range (0) != 0)
+        for (int k = 0; k < OverdriveProcessor::numStages; ++k)
+            effect.getParam (OverdriveProcessor::distBIndex + k)->setPlainValue (50.0f);
+
+    runEffect (state, effect);
+}
+
+void BM_Convolution (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    ConvolutionProcessor effect;
+    const auto file = juce::File::createTempFile ("wav");
+
+    {
+        // Two seconds of decaying noise.
+        juce::AudioBuffer<float> response (2, (int) rate * 2);
+        std::mt19937 generator (3);
+        std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < response.getNumSamples(); ++i)
+                response.setSample (ch, i, uniform (generator) * std::exp (-3.0f * (float) i / (float) rate));
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (response, 0, response.getNumSamples());
+    }
+
+    effect.loadImpulseResponse (file);
+    effect.prepareToPlay (rate, blockSize);   // the response is ready for the first block
+    runEffect (state, effect);
+    file.deleteFile();
+}
+} // namespace
+
+BENCHMARK (BM_Gain);
+BENCHMARK (BM_BitCrusher);
+BENCHMARK (BM_Overdrive)->Arg (0)->Arg (1);
+BENCHMARK (BM_Convolution);
