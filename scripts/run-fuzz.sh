@@ -21,9 +21,14 @@ mkdir -p "$work/corpus" "$work/artifacts"
 cd "$work"
 per_job=$(( (inputs + jobs - 1) / jobs ))
 
-"$root/tests/support/run_isolated.sh" "$binary" "$work/corpus" "$root/tests/fuzz/corpus/$target" \
-    -jobs="$jobs" -workers="$jobs" -runs="$per_job" -detect_leaks=0 -timeout=30 -rss_limit_mb=4096 \
-    -artifact_prefix="$work/artifacts/" > "$work/driver.log" 2>&1 || true
+# One process per job, each with its own home folder: jobs that shared one would write their
+# inputs over each other's files between a reader's steps.
+for ((j = 0; j < jobs; ++j)); do
+    "$root/tests/support/run_isolated.sh" "$binary" "$work/corpus" "$root/tests/fuzz/corpus/$target" \
+        -runs="$per_job" -detect_leaks=0 -timeout=30 -rss_limit_mb=4096 -seed=$((j + 1)) \
+        -artifact_prefix="$work/artifacts/" > "$work/fuzz-$j.log" 2>&1 &
+done
+wait
 
 total=0
 for log in "$work"/fuzz-*.log; do

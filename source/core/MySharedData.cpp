@@ -238,12 +238,17 @@ std::unique_ptr<juce::PropertiesFile> MySharedData::openSettingsFile()
     options.commonToAllUsers    = false;
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat       = juce::PropertiesFile::storeAsXML;
-    options.processLock         = nullptr;
+    // Every process of the program (a standalone program, plug-ins in several hosts) reads and
+    // saves this one file under one lock, so the file the checked reader accepted is the file the
+    // framework reads next, not one that another process wrote in between.
+    static juce::InterProcessLock settingsLock (getProductName() + " settings");
+    options.processLock         = &settingsLock;
 
     settingsFolder.createDirectory();
 
     // The framework's properties file reads its file unchecked: one that the checked XML reader
     // refuses is moved aside first. Should that fail, the settings live in memory for this run.
+    const juce::InterProcessLock::ScopedLockType checkAndLoad (settingsLock);
     auto file = getSettingsFile();
 
     if (file.existsAsFile() && file.getSize() > 0)
