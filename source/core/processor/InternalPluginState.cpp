@@ -235,6 +235,9 @@ void InternalPlugin::runApplyStateJob (juce::ValueTree heldTree)
     {
         const juce::ScopedLock sl (stateTreeLock);
         alreadyApplied = parametersAppliedTree == heldTree;
+
+        // The job reads a copy of its own: the message thread writes flags into the shared tree.
+        heldTree = heldTree.createCopy();
     }
 
     if (! alreadyApplied)
