@@ -2,12 +2,13 @@
 # Builds the core, params, fxrack, synth and online test suites with ThreadSanitizer (build/tsan) and runs
 # them (under a virtual X server when there is no display). Every test process writes its reports
 # to build/tsan/tsan-reports; the script ends with one line per distinct report. Suppressions:
-# tests/support/tsan.supp. Extra arguments go to ctest (for example -R SynthProcessor).
+# tests/support/tsan.supp. Extra arguments go to ctest (for example -R SynthProcessor). FERVOR_JOBS
+# sets the number of parallel build and test jobs (default: all cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 build="$root/build/tsan"
-jobs=$(nproc)
+jobs=${FERVOR_JOBS:-$(nproc)}
 suites=(core_tests params_tests fxrack_tests synth_tests online_tests)
 
 export CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=true CCACHE_BASEDIR="$root"

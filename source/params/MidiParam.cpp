@@ -16,6 +16,10 @@ const juce::NormalisableRange<float>& fallbackRange()
     host as an edit (an alias sharing the value still reports it). */
 thread_local const MidiParam* parameterWrittenByHost = nullptr;
 
+/** The parameter whose value is being reported to the host on this thread: a host that answers
+    the report at once by writing the reported value back writes nothing new. */
+thread_local const MidiParam* parameterReportedToHost = nullptr;
+
 juce::String identifierOrInvalid (const MidiParam& p)
 {
     const auto id = p.getIdentifier().toString();
@@ -120,6 +124,19 @@ float MidiParam::getValue() const
 
 void MidiParam::setValue (float newValue)
 {
+    if (parameterReportedToHost == this)
+        return;
+
+    if (isStaleEchoAfterLoad (newValue))
+    {
+        notifyHost();   // the host hears of the value the load set instead
+        return;
+    }
+
+    // The host knows the value it writes: a report still pending would only echo it back (dropped
+    // first, so that a change another thread makes after this write is still reported).
+    cancelDelivery (pendingHostValue);
+
     if (newValue == getValue())
         return;
 
@@ -261,6 +278,33 @@ float MidiParam::getDisplayValue() const
 void MidiParam::notifyHost() noexcept
 {
     requestDelivery (pendingHostValue);
+}
+
+void MidiParam::reportValueToHost()
+{
+    const auto value = getValue();
+
+    if (auto* vo = valueObject.get())
+        reportedAtLoad.store (vo->getStateLoads());
+
+    reportedValue.store (value);
+
+    // Only the listeners hear of it: writing the value back (as setValueNotifyingHost does) could
+    // undo a newer value set on another thread meanwhile.
+    const juce::ScopedValueSetter<const MidiParam*> reporting (parameterReportedToHost, this);
+    sendValueChangedMessageToListeners (value);
+}
+
+bool MidiParam::isStaleEchoAfterLoad (float hostValue) noexcept
+{
+    // Whatever the host writes answers the last report: only the first write after it is looked at.
+    const auto reported = reportedValue.exchange (-1.0f);
+    auto* vo = valueObject.get();
+
+    if (reported < 0.0f || reported != hostValue || vo == nullptr || vo->getStateLoads() == reportedAtLoad.load())
+        return false;
+
+    return juce::Time::getMillisecondCounter() - vo->getLastStateLoadMs() < staleEchoWindowMs;
 }
 
 void MidiParam::parameterValueObjectChanged (ParameterValueObject& changed)

@@ -51,6 +51,12 @@ private:
     thread other than the message thread are recorded as flags and delivered on the message thread
     by the shared ParameterNotifier, so the audio thread never allocates or locks for them.
 
+    Reports to the host carry the value when they go out and never write it. A host's own write is
+    not reported back (an alias sharing the value reports it) and makes a report still pending
+    needless. A host may run a thread of its own beside this program's message thread and queue
+    what it was told: a state load holds reports off while it sets values, and a report made before
+    a load that the host hands back shortly after it is taken as the stale echo it is, not an edit.
+
     Modulation: a source value 0..1 times the depth rides on a normalised base, with a 50 ms linear
     ramp advanced once per audio block.
 */
@@ -105,6 +111,13 @@ public:
 
     /** Tells the host the current value (soon, from the message thread). */
     void notifyHost() noexcept;
+
+    /** Tells the host's listeners the current value now, without writing it (message thread). */
+    void reportValueToHost();
+
+    /** How long after a state load a host write of a value reported before the load counts as the
+        host handing back that out-of-date report. */
+    static constexpr juce::uint32 staleEchoWindowMs = 1000;
 
     void parameterValueObjectChanged (ParameterValueObject& changed) override;
     void parameterValueObjectGestureChanged (ParameterValueObject& changed) override;
@@ -186,10 +199,10 @@ public:
 
     //==============================================================================
     // Modulation
-    void applyModulation (float sourceValue);
-    void advanceModulation (int numSamples) noexcept;
-    void endModulation (bool rampOut);
-    void clearModulation();
+    void applyModulation (float sourceValue);          // audio thread
+    void advanceModulation (int numSamples) noexcept;   // audio thread, once per block
+    void endModulation (bool rampOut);                 // audio thread (or while it is held off)
+    void clearModulation();                            // any thread
     bool isModulated() const noexcept            { return modulationBase.load() != -1.0f; }
     float getModulationBase() const noexcept     { return modulationBase.load(); }
     float getModulationOffset() const noexcept   { return modulationOffset.getCurrentValue(); }
@@ -231,6 +244,11 @@ public:
     bool getButtonHueShift() const noexcept          { return buttonHueShift; }
     juce::uint32 getLastChangeMs() const noexcept    { return lastChangeMs.load(); }
 
+    /** Called by the processor once it has added this parameter (on whichever thread builds the
+        processor): from then on reports go to the host. Other threads read only this flag, never
+        the index the framework writes meanwhile. */
+    void markRegisteredWithProcessor() noexcept      { registeredWithProcessor.store (true); }
+
     /** Whether the host gesture of this parameter is open (message thread). */
     bool isHostGestureOpen() const noexcept          { return hostGestureOpen; }
 
@@ -249,7 +267,8 @@ private:
     void initialise();
     void attachTo (ParameterValueObject* vo);
     void detachFromValueObject();
-    bool hasHostIndex() const noexcept   { return getParameterIndex() >= 0; }
+    bool hasHostIndex() const noexcept   { return registeredWithProcessor.load(); }
+    bool isStaleEchoAfterLoad (float hostValue) noexcept;
     void openHostGesture();
     void closeHostGesture();
     void handleDeferredGesture();
@@ -269,6 +288,7 @@ private:
     std::atomic<float> modulationDepth { 0.5f };
     std::atomic<double> processSampleRate { 0.0 };
     std::atomic<bool> modulationRampOutRequested { false };   // set by a state save, honoured by the audio thread
+    std::atomic<bool> modulationResetRequested { false };     // set by a clear, honoured by the audio thread
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> modulationOffset;
     bool modulationEnding = false;
     int saveMode = 0;
@@ -280,6 +300,12 @@ private:
     bool buttonHueShift = false;
     std::atomic<int> midiMode { absolute };
     bool hostGestureOpen = false;   // message thread only
+    std::atomic<bool> registeredWithProcessor { false };
+
+    // The last report to the host (0..1; -1: none, or already answered) and the value object's
+    // load count when it went out.
+    std::atomic<float> reportedValue { -1.0f };
+    std::atomic<juce::uint32> reportedAtLoad { 0 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MidiParam)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiParam)

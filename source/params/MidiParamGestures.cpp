@@ -171,7 +171,7 @@ void MidiParam::deliverPendingNotifications (juce::uint32 flags)
         handleDeferredGesture();
 
     if ((flags & pendingHostValue) != 0 && hasHostIndex())
-        setValueNotifyingHost (getValue());
+        reportValueToHost();
 
     if ((flags & pendingGestureEnd) != 0 && ! isInGesture())
         closeHostGesture();

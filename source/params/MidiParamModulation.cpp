@@ -5,8 +5,9 @@
 
 // Modulation: the value object holds clamp (base + offset) while a modulation runs; controls, the
 // host and MIDI move the base. The offset ramps linearly over 50 ms to each new target and is
-// advanced once per audio block. Everything here runs on the audio thread (and, for ending the
-// modulation before a state is saved, wherever the state is saved) without allocating or locking.
+// advanced once per audio block. The ramp belongs to the audio thread: other threads (a state save
+// or load, a removed route) set the base and depth atomically and leave the rest to the audio
+// thread through request flags. Nothing here allocates or locks.
 
 double MidiParam::getProcessSampleRate() const
 {
@@ -48,6 +49,14 @@ void MidiParam::applyModulation (float sourceValue)
 
 void MidiParam::advanceModulation (int numSamples) noexcept
 {
+    // What other threads asked for since the last block: a cleared modulation drops its ramp, a
+    // saved one ramps out.
+    if (modulationResetRequested.exchange (false))
+    {
+        modulationOffset.setCurrentAndTargetValue (0.0f);
+        modulationEnding = false;
+    }
+
     if (modulationRampOutRequested.exchange (false))
         endModulation (true);
 
@@ -96,7 +105,12 @@ void MidiParam::endModulation (bool rampOut)
 
 void MidiParam::clearModulation()
 {
-    endModulation (false);
+    // Any thread: the value goes back to its base at once; the ramp, which the audio thread owns,
+    // is dropped there at its next block.
+    if (const auto base = modulationBase.exchange (-1.0f); base != -1.0f)
+        writeModulatedValue (base);
+
+    modulationResetRequested.store (true);
     modulationDepth.store (0.0f);
     signalChange();
 }

@@ -121,6 +121,9 @@ void MidiParam::loadState (juce::ValueTree parent)
     if (isMetaParameter() || currentThreadShouldExit())
         return;
 
+    if (auto* vo = valueObject.get())
+        vo->noteStateLoad();
+
     auto child = getOrAddChild (parent, stateKeyOf (*this));
 
     if (! child.hasProperty (StateKeys::value))

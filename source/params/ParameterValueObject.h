@@ -166,6 +166,19 @@ public:
     bool isEnabled() const noexcept { return enabled.load(); }
     void setEnabled (bool shouldBeEnabled);
 
+    //==============================================================================
+    /** Counts the state loads that set this value (any thread), and remembers when the last one
+        came. Parameters sharing the value compare counts to tell whether a load came between two
+        moments. */
+    void noteStateLoad() noexcept
+    {
+        lastStateLoadMs.store (juce::Time::getMillisecondCounter());
+        stateLoads.fetch_add (1);
+    }
+
+    juce::uint32 getStateLoads() const noexcept       { return stateLoads.load(); }
+    juce::uint32 getLastStateLoadMs() const noexcept  { return lastStateLoadMs.load(); }
+
 private:
     void handleAsyncUpdate() override;
     void clampValueIntoCurrentRange();
@@ -188,6 +201,7 @@ private:
     std::atomic<float> value { 0.0f };
     std::atomic<bool> gesture { false };
     std::atomic<bool> enabled { true };
+    std::atomic<juce::uint32> stateLoads { 0 }, lastStateLoadMs { 0 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ParameterValueObject)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterValueObject)

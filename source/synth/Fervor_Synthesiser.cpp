@@ -43,10 +43,29 @@ void Fervor_Synthesiser::turnOffAllVoices (bool allowTailOff)
 
 void Fervor_Synthesiser::setCurrentPlaybackSampleRate (double newRate)
 {
+    // The instrument's lock is always taken before the voices lock (a note event holds the first
+    // and asks for the second), so the notes are released first and on their own; the framework's
+    // version would release them with the voices lock held.
     if (getSampleRate() != newRate)
         mpeInstrument.releaseAllNotes();
 
-    juce::MPESynthesiser::setCurrentPlaybackSampleRate (newRate);
+    juce::MPESynthesiserBase::setCurrentPlaybackSampleRate (newRate);
+
+    const juce::ScopedLock sl (voicesLock);
+
+    for (auto* voice : voices)
+    {
+        auto note = voice->getCurrentlyPlayingNote();
+
+        if (note.isValid())
+        {
+            note.keyState = juce::MPENote::off;
+            note.noteOffVelocity = juce::MPEValue::from7BitInt (64);
+            stopVoice (voice, note, false);
+        }
+
+        voice->setCurrentSampleRate (newRate);
+    }
 }
 
 FervSynthVoice* Fervor_Synthesiser::getSynthVoice (int index) const

@@ -57,6 +57,7 @@ public:
     {
         auto* p = new MidiParam (name, juce::NormalisableRange<float> (0.0f, 1.0f));
         addParameter (p);
+        p->markRegisteredWithProcessor();
         return *p;
     }
 

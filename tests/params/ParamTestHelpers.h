@@ -14,7 +14,7 @@ namespace fervor::test
 struct HostProcessor : BareProcessor
 {
     /** Registers the parameter (the processor owns it from now on) and returns it. */
-    MidiParam* add (MidiParam* p) { addParameter (p); return p; }
+    MidiParam* add (MidiParam* p) { addParameter (p); p->markRegisteredWithProcessor(); return p; }
 };
 
 /** Records what the host side hears: value changes and gestures, with the time they came. */

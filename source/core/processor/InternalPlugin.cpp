@@ -192,6 +192,7 @@ void InternalPlugin::registerParameters()
             // The plug-in instance hides addParameter; registering our own parameters is still ours.
             static_cast<juce::AudioProcessor&> (*this).addParameter (param);
             param->addListener (this);
+            param->markRegisteredWithProcessor();
         }
     }
 

@@ -17,6 +17,9 @@ constexpr juce::int64 maxPresetFileBytes = 32 * 1024 * 1024;
 
 juce::String InternalPlugin::getCurrentPresetName() const
 {
+    // The preset information is written on state threads and the message thread: read under its lock.
+    const juce::ScopedLock sl (stateTreeLock);
+
     for (auto* key : { "name", "preset_name", "presetName" })
         if (metaTree.hasProperty (key))
             return metaTree.getProperty (key).toString();
@@ -31,6 +34,8 @@ void InternalPlugin::refreshPresetNameFlag()
 
 void InternalPlugin::setPresetOwned (bool owned)
 {
+    const juce::ScopedLock sl (stateTreeLock);
+
     if (! metaTree.hasProperty ("owned") || (bool) metaTree.getProperty ("owned") != owned)
         metaTree.setProperty ("owned", owned, nullptr);
 }

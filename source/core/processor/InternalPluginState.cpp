@@ -164,6 +164,11 @@ void InternalPlugin::applyParameterValues (const juce::ValueTree& tree)
     if (! tree.isValid() || tree.getNumChildren() == 0)
         return;
 
+    // No report to the host runs while the values change: one that read a value before the load
+    // would reach the host after it.
+    const juce::SharedResourcePointer<ParameterNotifier> notifier;
+    const ParameterNotifier::DeliveryHold hold (*notifier);
+
     // The top-level processor's "Enabled" is saved but never restored from a state.
     const auto* enabledValue = enabledParam.getValueObject();
 
@@ -205,8 +210,10 @@ void InternalPlugin::applyStateTree (juce::ValueTree parent)
     setPresetInfo (child);
     applyAssetInfo (child.getChildWithName ("asset"));
 
+    // A copy of its own: several processors (one per voice) load from one parent tree on their own
+    // threads, and each keeps the tree it applies and writes its flags into it.
     if (child.isValid())
-        applyState (child, false);
+        applyState (child.createCopy(), false);
 }
 
 bool InternalPlugin::isLoading() const
@@ -228,6 +235,9 @@ void InternalPlugin::runApplyStateJob (juce::ValueTree heldTree)
     {
         const juce::ScopedLock sl (stateTreeLock);
         alreadyApplied = parametersAppliedTree == heldTree;
+
+        // The job reads a copy of its own: the message thread writes flags into the shared tree.
+        heldTree = heldTree.createCopy();
     }
 
     if (! alreadyApplied)
@@ -277,13 +287,16 @@ void InternalPlugin::writeDirtyFlagToTrees()
 {
     const auto dirty = dirtyFlag.load();
 
-    if (metaTree.isValid())
-        metaTree.setProperty ("dirty", dirty, nullptr);
+    {
+        // Under the lock that a state thread holds while it hands a new tree over.
+        const juce::ScopedLock sl (stateTreeLock);
 
-    auto state = getStateTree();
+        if (metaTree.isValid())
+            metaTree.setProperty ("dirty", dirty, nullptr);
 
-    if (state.isValid())
-        state.setProperty ("dirty", dirty, nullptr);
+        if (stateTree.isValid())
+            stateTree.setProperty ("dirty", dirty, nullptr);
+    }
 
     sendChangeMessage();
 }
