@@ -59,7 +59,10 @@ for seed in "${seeds[@]}"; do
     echo "pluginval seed $seed: $bundle"
 
     # The sanitizer runtime is preloaded into the validator process only (not into xvfb-run).
-    "${display[@]}" env ${FERVOR_PRELOAD:+LD_PRELOAD="$FERVOR_PRELOAD"} \
+    # Mesa's llvmpipe JIT frees with free() what LLVM allocated with new, which AddressSanitizer
+    # stops at once when the editor renders through OpenGL; Mesa's softpipe draws the same without
+    # a JIT, so every sanitizer check stays on.
+    "${display[@]}" env ${FERVOR_PRELOAD:+LD_PRELOAD="$FERVOR_PRELOAD"} GALLIUM_DRIVER=softpipe \
         "$pluginval" --strictness-level 10 --random-seed "$seed" --timeout-ms 120000 \
                      --output-dir "$run" --validate "$bundle" > "$run/console.txt" 2>&1
     status=$?
