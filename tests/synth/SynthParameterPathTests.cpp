@@ -190,8 +190,14 @@ TEST (SynthParameterPath, HostChangesAreHeardWithoutTheMessageThread)
 
 TEST (SynthParameterPath, AutomationSoundsTheSameWithOrWithoutAMessageLoop)
 {
-    auto renderAutomation = [] (bool pump)
+    // Both renders start from the same place in the song: the filter's LFO follows the shared
+    // transport, which would otherwise go on from wherever the first render left it whenever the
+    // shared object outlives the first synth.
+    const auto shared = getSharedData();
+
+    auto renderAutomation = [&shared] (bool pump)
     {
+        shared->getPlayHead().setPosition (*CustomPlayHead().getPosition());
         HostedSynth rig;
         std::vector<float> out;
 
