@@ -86,9 +86,9 @@ namespace
     }
 }
 
-void AnalogLowPass::design (const AnalogSpec& spec, AnalogLayout& layout) noexcept
+void AnalogLowPass::design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept
 {
-    poleTable().fill (spec.order, layout);
+    poleTable().fill (prototype.order, layout);
 }
 
 } // namespace Dsp::Bessel

@@ -13,9 +13,9 @@ namespace
     }
 }
 
-void AnalogLowPass::design (const AnalogSpec& spec, AnalogLayout& layout) noexcept
+void AnalogLowPass::design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept
 {
-    const int n = spec.order;
+    const int n = prototype.order;
     layout.reset();
 
     for (int k = n / 2 - 1; k >= 0; --k)
@@ -27,13 +27,13 @@ void AnalogLowPass::design (const AnalogSpec& spec, AnalogLayout& layout) noexce
     layout.setNormal (analogNormalDC, 1.0);
 }
 
-void AnalogLowShelf::design (const AnalogSpec& spec, AnalogLayout& layout) noexcept
+void AnalogLowShelf::design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept
 {
     // Poles and zeros on Butterworth circles of radii g^(-1/2n) and g^(1/2n):
     // |H(jw)|^2 = (w^2n + g) / (w^2n + 1/g), g at DC, 1 at infinity and sqrt g at w = 1.
-    const int n = spec.order;
-    const bool cut = spec.gainDb < 0.0;
-    const double poleRadius = std::pow (10.0, -std::abs (spec.gainDb) / (40.0 * n));
+    const int n = prototype.order;
+    const bool cut = prototype.gainDb < 0.0;
+    const double poleRadius = std::pow (10.0, -std::abs (prototype.gainDb) / (40.0 * n));
     const double zeroRadius = 1.0 / poleRadius;
     layout.reset();
 

@@ -20,11 +20,11 @@ complex_t analogPole (int order, int k, double v0) noexcept
     return { -std::sinh (v0) * std::sin (theta), std::cosh (v0) * std::cos (theta) };
 }
 
-void AnalogLowPass::design (const AnalogSpec& spec, AnalogLayout& layout) noexcept
+void AnalogLowPass::design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept
 {
     // |H(jw)|^2 = 1 / (1 + eps^2 T_n(w)^2), the ripple being 10 log10 (1 + eps^2) dB.
-    const int n = spec.order;
-    const double eps = epsilonForDb (spec.rippleDb);
+    const int n = prototype.order;
+    const double eps = epsilonForDb (prototype.rippleDb);
     const double v0 = std::asinh (1.0 / eps) / n;
     layout.reset();
 
@@ -38,14 +38,14 @@ void AnalogLowPass::design (const AnalogSpec& spec, AnalogLayout& layout) noexce
     layout.setNormal (analogNormalDC, (n & 1) != 0 ? 1.0 : 1.0 / std::sqrt (1.0 + eps * eps));
 }
 
-void AnalogLowShelf::design (const AnalogSpec& spec, AnalogLayout& layout) noexcept
+void AnalogLowShelf::design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept
 {
     // A boost by g: |H(jw)|^2 = (g^2 + eps^2 T_n(w)^2) / (1 + eps^2 T_n(w)^2), which swings between
     // g^2 and g^2 / r (r the ripple as a power ratio) up to w = 1 and falls to 1 beyond. The poles
     // are those of a Chebyshev low pass with eps, the zeros those of one with eps / g.
-    const int n = spec.order;
-    const double gainDb = std::abs (spec.gainDb);
-    const double fraction = gainDb > 0.0 ? std::min (spec.rippleDb / gainDb, maxShelfRippleFraction)
+    const int n = prototype.order;
+    const double gainDb = std::abs (prototype.gainDb);
+    const double fraction = gainDb > 0.0 ? std::min (prototype.rippleDb / gainDb, maxShelfRippleFraction)
                                          : maxShelfRippleFraction;
 
     // eps^2 = (r - 1) / (1 - r / g^2), written with the ripple as a fraction of the gain so that
@@ -57,7 +57,7 @@ void AnalogLowShelf::design (const AnalogSpec& spec, AnalogLayout& layout) noexc
     const double g = std::pow (10.0, gainDb / 20.0);
     const double poleV0 = std::asinh (1.0 / eps) / n;
     const double zeroV0 = std::asinh (g / eps) / n;
-    const bool cut = spec.gainDb < 0.0;
+    const bool cut = prototype.gainDb < 0.0;
     layout.reset();
 
     for (int k = n / 2 - 1; k >= 0; --k)

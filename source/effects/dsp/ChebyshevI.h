@@ -20,7 +20,7 @@ struct AnalogLowPass
     static constexpr bool isShelf = false;
     static constexpr unsigned shapeSlots = shapeRipple;
     static const char* getFamilyName() noexcept { return "Chebyshev I"; }
-    static void design (const AnalogSpec& spec, AnalogLayout& layout) noexcept;
+    static void design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept;
 };
 
 struct AnalogLowShelf
@@ -29,7 +29,7 @@ struct AnalogLowShelf
     static constexpr bool isShelf = true;
     static constexpr unsigned shapeSlots = shapeRipple;
     static const char* getFamilyName() noexcept { return "Chebyshev I"; }
-    static void design (const AnalogSpec& spec, AnalogLayout& layout) noexcept;
+    static void design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept;
 };
 
 namespace Design

@@ -29,10 +29,10 @@ namespace
     }
 }
 
-void AnalogLowPass::design (const AnalogSpec& spec, AnalogLayout& layout) noexcept
+void AnalogLowPass::design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept
 {
-    const int n = spec.order;
-    const double v0 = std::asinh (1.0 / stopEpsilon (spec.stopDb)) / n;
+    const int n = prototype.order;
+    const double v0 = std::asinh (1.0 / stopEpsilon (prototype.stopDb)) / n;
     layout.reset();
 
     for (int k = n / 2 - 1; k >= 0; --k)
@@ -44,16 +44,16 @@ void AnalogLowPass::design (const AnalogSpec& spec, AnalogLayout& layout) noexce
     layout.setNormal (analogNormalDC, 1.0);
 }
 
-void AnalogLowShelf::design (const AnalogSpec& spec, AnalogLayout& layout) noexcept
+void AnalogLowShelf::design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept
 {
     // A boost by g: |H(jw)|^2 = 1 + (g^2 - 1) |L(jw)|^2 = (1 + g^2 eps^2 T^2) / (1 + eps^2 T^2) with
     // T = T_n(1/w): the poles are those of the low pass, the zeros those of one with g eps.
-    const int n = spec.order;
-    const double eps = stopEpsilon (spec.stopDb);
-    const double g = std::pow (10.0, std::abs (spec.gainDb) / 20.0);
+    const int n = prototype.order;
+    const double eps = stopEpsilon (prototype.stopDb);
+    const double g = std::pow (10.0, std::abs (prototype.gainDb) / 20.0);
     const double poleV0 = std::asinh (1.0 / eps) / n;
     const double zeroV0 = std::asinh (1.0 / (g * eps)) / n;
-    const bool cut = spec.gainDb < 0.0;
+    const bool cut = prototype.gainDb < 0.0;
     layout.reset();
 
     for (int k = n / 2 - 1; k >= 0; --k)
@@ -62,7 +62,7 @@ void AnalogLowShelf::design (const AnalogSpec& spec, AnalogLayout& layout) noexc
     if ((n & 1) != 0)
         addShelfRealPole (layout, inversePole (n, n / 2, poleV0).real(), inversePole (n, n / 2, zeroV0).real(), cut);
 
-    layout.setNormal (analogNormalDC, std::pow (10.0, spec.gainDb / 20.0));
+    layout.setNormal (analogNormalDC, std::pow (10.0, prototype.gainDb / 20.0));
 }
 
 } // namespace Dsp::ChebyshevII

@@ -16,7 +16,7 @@ struct AnalogLowPass
     static constexpr bool isShelf = false;
     static constexpr unsigned shapeSlots = shapeStop;
     static const char* getFamilyName() noexcept { return "Chebyshev II"; }
-    static void design (const AnalogSpec& spec, AnalogLayout& layout) noexcept;
+    static void design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept;
 };
 
 struct AnalogLowShelf
@@ -25,7 +25,7 @@ struct AnalogLowShelf
     static constexpr bool isShelf = true;
     static constexpr unsigned shapeSlots = shapeStop;
     static const char* getFamilyName() noexcept { return "Chebyshev II"; }
-    static void design (const AnalogSpec& spec, AnalogLayout& layout) noexcept;
+    static void design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept;
 };
 
 namespace Design

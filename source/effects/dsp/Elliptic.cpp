@@ -65,15 +65,15 @@ double transitionOctaves (double rolloff) noexcept
     return std::exp2 (rolloff / 4.0);
 }
 
-void AnalogLowPass::design (const AnalogSpec& spec, AnalogLayout& layout) noexcept
+void AnalogLowPass::design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept
 {
-    const int n = spec.order;
+    const int n = prototype.order;
     const int pairs = n / 2;
-    const double eps = epsilonForDb (spec.rippleDb);
+    const double eps = epsilonForDb (prototype.rippleDb);
 
     // Selectivity modulus k = pass edge / stop edge; its complement from the transition width
     // directly, which stays accurate for the narrowest transitions.
-    const double octaves = transitionOctaves (spec.rolloff);
+    const double octaves = transitionOctaves (prototype.rolloff);
     const double k = std::exp2 (-octaves);
     const double kPrime = std::sqrt (-std::expm1 (-2.0 * octaves * doubleLn2));
     const LandenSequence selective (k, kPrime);

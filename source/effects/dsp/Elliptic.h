@@ -21,7 +21,7 @@ struct AnalogLowPass
     static constexpr bool isShelf = false;
     static constexpr unsigned shapeSlots = shapeRipple | shapeRolloff;
     static const char* getFamilyName() noexcept { return "Elliptic"; }
-    static void design (const AnalogSpec& spec, AnalogLayout& layout) noexcept;
+    static void design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept;
 };
 
 namespace Design

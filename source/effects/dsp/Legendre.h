@@ -15,7 +15,7 @@ struct AnalogLowPass
     static constexpr bool isShelf = false;
     static constexpr unsigned shapeSlots = shapeNone;
     static const char* getFamilyName() noexcept { return "Legendre"; }
-    static void design (const AnalogSpec& spec, AnalogLayout& layout) noexcept;
+    static void design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept;
 };
 
 namespace Design

@@ -14,11 +14,11 @@ void OverdriveOversampler::setFactor (int k) noexcept
     if (k >= minFactor && k <= maxFactor)
     {
         // Rates in units of the caller's rate: the raised rate is 2k.
-        Dsp::AnalogSpec spec;
-        spec.order = filterOrder;
-        spec.rippleDb = passRippleDb;
-        spec.rolloff = 4.0 * std::log2 (std::log2 (stopBandStart / passBandEdge));   // transition width in octaves
-        lowPass.setup (2.0 * k, passBandEdge, 0.0, spec);
+        Dsp::AnalogPrototype prototype;
+        prototype.order = filterOrder;
+        prototype.rippleDb = passRippleDb;
+        prototype.rolloff = 4.0 * std::log2 (std::log2 (stopBandStart / passBandEdge));   // transition width in octaves
+        lowPass.setup (2.0 * k, passBandEdge, 0.0, prototype);
     }
 
     reset();

@@ -109,14 +109,14 @@ int limitOrder (double value, int maxOrder) noexcept
     return (int) Limits::clampOr (std::round (value), 1.0, (double) std::max (1, maxOrder), std::min (2.0, (double) maxOrder));
 }
 
-AnalogSpec limitSpec (const AnalogSpec& spec, int maxOrder) noexcept
+AnalogPrototype limitPrototype (const AnalogPrototype& prototype, int maxOrder) noexcept
 {
-    AnalogSpec result;
-    result.order = std::clamp (spec.order, 1, std::max (1, maxOrder));
-    result.gainDb = Limits::gainDb (spec.gainDb);
-    result.rippleDb = Limits::clampOr (spec.rippleDb, minRippleDb, maxRippleDb, ParamInfo::defaultRippleDbParam().getDefaultValue());
-    result.stopDb = Limits::clampOr (spec.stopDb, minStopDb, maxStopDb, ParamInfo::defaultStopDbParam().getDefaultValue());
-    result.rolloff = Limits::clampOr (spec.rolloff, minRolloff, maxRolloff, ParamInfo::defaultRolloffParam().getDefaultValue());
+    AnalogPrototype result;
+    result.order = std::clamp (prototype.order, 1, std::max (1, maxOrder));
+    result.gainDb = Limits::gainDb (prototype.gainDb);
+    result.rippleDb = Limits::clampOr (prototype.rippleDb, minRippleDb, maxRippleDb, ParamInfo::defaultRippleDbParam().getDefaultValue());
+    result.stopDb = Limits::clampOr (prototype.stopDb, minStopDb, maxStopDb, ParamInfo::defaultStopDbParam().getDefaultValue());
+    result.rolloff = Limits::clampOr (prototype.rolloff, minRolloff, maxRolloff, ParamInfo::defaultRolloffParam().getDefaultValue());
     return result;
 }
 

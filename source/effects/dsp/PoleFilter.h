@@ -29,7 +29,7 @@ constexpr double analogNormalDC = 0.0;
 constexpr double analogNormalInfinity = doublePi;
 
 /** The values that shape a prototype; each family reads those it has slots for. */
-struct AnalogSpec
+struct AnalogPrototype
 {
     int order = 2;
     double gainDb = 0.0;   // shelves
@@ -37,7 +37,7 @@ struct AnalogSpec
     double stopDb = 0.0;   // Chebyshev II
     double rolloff = 0.0;  // Elliptic: the width of the transition band (see Elliptic::transitionOctaves)
 
-    bool operator== (const AnalogSpec& other) const noexcept
+    bool operator== (const AnalogPrototype& other) const noexcept
     {
         return order == other.order && gainDb == other.gainDb && rippleDb == other.rippleDb
             && stopDb == other.stopDb && rolloff == other.rolloff;
@@ -55,7 +55,7 @@ inline double epsilonForDb (double db) noexcept
 int limitOrder (double value, int maxOrder) noexcept;
 
 /** Limits every shape value to what the prototypes design finitely and stably. */
-AnalogSpec limitSpec (const AnalogSpec& spec, int maxOrder) noexcept;
+AnalogPrototype limitPrototype (const AnalogPrototype& prototype, int maxOrder) noexcept;
 
 /** Adds one pole/zero pair of a shelf designed as a boost. A cut is the boost's inverse: its
     poles and zeros trade places, which keeps it stable and minimum-phase. */
@@ -187,7 +187,7 @@ const char* getKindName (Kind kind) noexcept;
         static constexpr bool isShelf;
         static constexpr unsigned shapeSlots;              // ShapeSlots
         static const char* getFamilyName();
-        static void design (const AnalogSpec&, AnalogLayout&) noexcept;
+        static void design (const AnalogPrototype&, AnalogLayout&) noexcept;
 
     The prototype is designed again only when its shape values change, so a frequency glide only
     transforms it. Setting parameters never allocates.
@@ -226,30 +226,30 @@ public:
 
     void setParams (const Params& p) noexcept
     {
-        AnalogSpec spec;
+        AnalogPrototype prototype;
         double bandwidthHz = 0.0;
 
         for (int i = 2; i < NumParams; ++i)
         {
             switch (slots.ids[i])
             {
-                case idOrder:       spec.order = limitOrder (p[i], MaxOrder); break;
+                case idOrder:       prototype.order = limitOrder (p[i], MaxOrder); break;
                 case idBandwidthHz: bandwidthHz = p[i]; break;
-                case idGain:        spec.gainDb = p[i]; break;
-                case idRippleDb:    spec.rippleDb = p[i]; break;
-                case idStopDb:      spec.stopDb = p[i]; break;
-                case idRolloff:     spec.rolloff = p[i]; break;
+                case idGain:        prototype.gainDb = p[i]; break;
+                case idRippleDb:    prototype.rippleDb = p[i]; break;
+                case idStopDb:      prototype.stopDb = p[i]; break;
+                case idRolloff:     prototype.rolloff = p[i]; break;
                 default:            break;
             }
         }
 
-        setup (p[0], p[1], bandwidthHz, spec);
+        setup (p[0], p[1], bandwidthHz, prototype);
     }
 
     /** Designs from native values (bandwidthHz is read by band designs only). */
-    void setup (double sampleRate, double frequency, double bandwidthHz, const AnalogSpec& spec) noexcept
+    void setup (double sampleRate, double frequency, double bandwidthHz, const AnalogPrototype& prototype) noexcept
     {
-        const auto limited = limitSpec (spec, MaxOrder);
+        const auto limited = limitPrototype (prototype, MaxOrder);
 
         if (! analogReady || ! (limited == analogSpec))
         {
@@ -266,7 +266,7 @@ public:
 
 private:
     AnalogLayout analog;
-    AnalogSpec analogSpec;
+    AnalogPrototype analogSpec;
     bool analogReady = false;
 };
 
