@@ -24,7 +24,9 @@ public:
     PositionInfo position;
 };
 
-inline void runEffect (benchmark::State& state, const std::function<std::unique_ptr<InternalPlugin>()>& make)
+/** Runs the effect that make builds; setUp, when given, changes its settings after prepare. */
+inline void runEffect (benchmark::State& state, const std::function<std::unique_ptr<InternalPlugin>()>& make,
+                       const std::function<void (InternalPlugin&)>& setUp = {})
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     TransportPlayHead playHead;
@@ -32,6 +34,9 @@ inline void runEffect (benchmark::State& state, const std::function<std::unique_
     effect->shared->setDeviceSetupRateAndBlockSize (effectSampleRate, blockSize);
     effect->setPlayHead (&playHead);
     effect->prepareToPlay (effectSampleRate, blockSize);
+
+    if (setUp)
+        setUp (*effect);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     StereoBlock block;
@@ -57,5 +62,16 @@ inline void runEffect (benchmark::State& state, const std::function<std::unique_
 
     state.SetItemsProcessed (state.iterations() * blockSize);
     effect.reset();
+}
+/** Runs a fresh Effect, with setUp (when given) applied after prepare. */
+template <class Effect>
+void runEffectOf (benchmark::State& state, const std::function<void (Effect&)>& setUp = {})
+{
+    runEffect (state, [] { return std::make_unique<Effect>(); },
+               [&setUp] (InternalPlugin& effect)
+               {
+                   if (setUp)
+                       setUp (static_cast<Effect&> (effect));
+               });
 }
 } // namespace bench

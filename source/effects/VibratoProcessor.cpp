@@ -1,11 +1,9 @@
 #include "effects/VibratoProcessor.h"
 
 #include "core/MySharedData.h"
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/BarPosition.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
-#include "effects/dsp/RingBufferRamps.h"
 
 namespace
 {
@@ -27,25 +25,9 @@ juce::NormalisableRange<float> measures (float start, float end, float centre)
 } // namespace
 
 VibratoProcessor::VibratoProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
-    lfo.loadDefaultPreset = false;
-    delayStorage.setSize (2, 2048);
-    delayStorage.clear();
-    wetBlock.setSize (2, sliceLength);
-    wetBlock.clear();
-    feedbackStorage.setSize (2, 512);
-    feedbackStorage.clear();
-
-    for (auto& fifo : scopeFifos)
-        fifo.setSize (1000);
-
+    static_assert (depthIndex == sharedDepthIndex && feedbackIndex == sharedFeedbackIndex);
     typeId = 35;
-    enabledParam.setPlainValue (1.0f);
-
-    lfo.generator.setWaveType (WaveGenerator::sine);
-    LfoDelayRead::configureLfo (lfo);
 
     addRenamedAliasParameter (*this, "Mix", mixParam, "Mix");
 
@@ -78,48 +60,21 @@ VibratoProcessor::~VibratoProcessor()
     shutDownThreads();
 }
 
-juce::Component* VibratoProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
-}
-
-void VibratoProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    lfo.setPlayHead (newPlayHead);
-}
-
 //==============================================================================
 void VibratoProcessor::prepare (double sampleRate, int blockSize)
 {
-    setPlayConfigDetails (2, 2, sampleRate, blockSize);
-
     const auto bar = BarPosition::of (shared->getPlayHead().getPositionInfo(), sampleRate).samplesPerBar;
-    delayStorage.setSize (2, juce::jmax (2048, bar, (int) (minRingSeconds * sampleRate)));
-    delayStorage.clear();
-    wetBlock.setSize (2, sliceLength);
-    wetBlock.clear();
-    feedbackStorage.setSize (2, juce::jmax (sliceLength, (int) (maxFeedbackSeconds * sampleRate), bar / 16));
-    feedbackStorage.clear();
-
-    writePosition = feedbackPosition = 0;
-    previousDepth = previousFeedback = 0.0;
-    resampler.prepare (sampleRate);
-    delayRead.prepare (sliceLength);
-    lfo.prepareToPlay (sampleRate, blockSize);
-    updateRingLengths();
+    prepareRings (sampleRate, blockSize, juce::jmax (2048, bar, (int) (minRingSeconds * sampleRate)));
+    updateDelayLength();
 }
 
 void VibratoProcessor::updateParameters()
 {
-    lfo.updateParameters();
-
-    depthSamples = (double) getParam (depthIndex)->getPlainValue() * getSampleRate() / 1000.0;
-    feedbackGain = (double) getParam (feedbackIndex)->getPlainValue() / 100.0;
+    LfoDelayEffect::updateParameters();
     width = getParam (spreadIndex)->getPlainValue() / 100.0f;
 }
 
-void VibratoProcessor::updateRingLengths() noexcept
+void VibratoProcessor::updateDelayLength() noexcept
 {
     const auto bar = BarPosition::of (shared->getPlayHead().getPositionInfo(), getSampleRate()).samplesPerBar;
 
@@ -131,96 +86,17 @@ void VibratoProcessor::updateRingLengths() noexcept
         delayLength.store (delay, std::memory_order_relaxed);
         writePosition %= delay;
     }
-
-    const auto sixteenth = juce::jlimit (sliceLength, juce::jmax (sliceLength, feedbackStorage.getNumSamples()), bar / 16);
-
-    if (sixteenth != feedbackLength.load (std::memory_order_relaxed))
-    {
-        feedbackLength.store (sixteenth, std::memory_order_relaxed);
-        feedbackPosition %= sixteenth;
-    }
 }
 
 //==============================================================================
-void VibratoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    if (lfo.getCurrentPlayHead() == nullptr)
-        lfo.setPlayHead (getCurrentPlayHead());
-
-    const int n = buffer.getNumSamples();
-    const int channels = buffer.getNumChannels();
-
-    if (n <= 0 || channels <= 0)
-        return;
-
-    for (int start = 0; start < n; start += sliceLength)
-    {
-        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), channels, start, juce::jmin (sliceLength, n - start));
-        processSlice (slice);
-    }
-}
-
 void VibratoProcessor::processSlice (juce::AudioBuffer<float>& slice)
 {
-    const int n = slice.getNumSamples();
-    updateRingLengths();
+    updateDelayLength();
 
-    lfo.renderBlock (n);
-    wetBlock.clear (0, n);
-
-    // The wet sound of a sixteenth note ago comes back into the input, which goes into the ring.
     auto delayRing = leadingView (delayStorage, delayLength.load (std::memory_order_relaxed));
-    auto feedbackRing = leadingView (feedbackStorage, feedbackLength.load (std::memory_order_relaxed));
-    ringAddWithRamp (slice, feedbackRing, feedbackPosition, 1.0f, 1.0f, n);
-    ringWriteWithRamp (delayRing, writePosition, stereoReadView (slice, n), 1.0f, 1.0f, n);
-
-    // The read sits the depth behind the writing and swings by the depth-scaled LFO.
-    delayRead.read (resampler, delayRing, lfo.workBuffer, wetBlock, n, depthSamples, previousDepth, depthSamples, writePosition);
-    delayRead.correct (lfo.generator, wetBlock, n, LfoDelayRead::correctionScale (lfo.generator, getSampleRate(), correctionFactor), true);
-
-    ringWriteWithRamp (feedbackRing, feedbackPosition, wetBlock, (float) previousFeedback, (float) feedbackGain, n);
-    previousFeedback = feedbackGain;
-    feedbackPosition = (feedbackPosition + n) % feedbackRing.getNumSamples();
-
-    // Width: the side part scaled by "Spread" (100 % keeps it, 0 % is mono).
-    float* left = wetBlock.getWritePointer (0);
-    float* right = wetBlock.getWritePointer (1);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float mid = 0.5f * (left[i] + right[i]);
-        const float side = 0.5f * (right[i] - left[i]) * width;
-        left[i] = mid - side;
-        right[i] = mid + side;
-    }
-
-    previousDepth = depthSamples;
-    writePosition = (writePosition + n) % delayRing.getNumSamples();
-    pushScope (n);
+    renderDelayedSlice (slice, delayRing, true);
 
     // The wet result replaces the input; further channels take left and right in turn.
     for (int ch = 0; ch < slice.getNumChannels(); ++ch)
-        slice.copyFrom (ch, 0, wetBlock, ch % 2, 0, n);
-}
-
-void VibratoProcessor::pushScope (int n) noexcept
-{
-    int next = scopePhase;
-
-    for (; next < n; next += 10)
-        for (int ch = 0; ch < 2; ++ch)
-            scopeFifos[(size_t) ch].push (wetBlock.getReadPointer (ch, next), 1);
-
-    scopePhase = next - n;
-}
-
-//==============================================================================
-void VibratoProcessor::saveExtraState (juce::ValueTree state)
-{
-    nestEmbeddedState (*this, state, lfo);
-}
-
-void VibratoProcessor::loadExtraState (juce::ValueTree state)
-{
-    lfo.applyStateTree (state);
+        slice.copyFrom (ch, 0, wetBlock, ch % 2, 0, slice.getNumSamples());
 }

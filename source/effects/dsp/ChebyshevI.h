@@ -14,33 +14,18 @@ constexpr int maxOrder = 50;
     real pole) of a Chebyshev type I prototype with v0 = asinh (1 / epsilon) / order. */
 complex_t analogPole (int order, int k, double v0) noexcept;
 
-struct AnalogLowPass
+struct AnalogLowPass : AnalogPrototypeTraits<maxOrder, false, shapeRipple>
 {
-    static constexpr int maxOrder = ChebyshevI::maxOrder;
-    static constexpr bool isShelf = false;
-    static constexpr unsigned shapeSlots = shapeRipple;
     static const char* getFamilyName() noexcept { return "Chebyshev I"; }
     static void design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept;
 };
 
-struct AnalogLowShelf
+struct AnalogLowShelf : AnalogPrototypeTraits<maxOrder, true, shapeRipple>
 {
-    static constexpr int maxOrder = ChebyshevI::maxOrder;
-    static constexpr bool isShelf = true;
-    static constexpr unsigned shapeSlots = shapeRipple;
     static const char* getFamilyName() noexcept { return "Chebyshev I"; }
     static void design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept;
 };
 
-namespace Design
-{
-    template <int MaxOrder = maxOrder> using LowPass = PoleFilterDesign<AnalogLowPass, Transform::lowPass, MaxOrder>;
-    template <int MaxOrder = maxOrder> using HighPass = PoleFilterDesign<AnalogLowPass, Transform::highPass, MaxOrder>;
-    template <int MaxOrder = maxOrder> using BandPass = PoleFilterDesign<AnalogLowPass, Transform::bandPass, MaxOrder>;
-    template <int MaxOrder = maxOrder> using BandStop = PoleFilterDesign<AnalogLowPass, Transform::bandStop, MaxOrder>;
-    template <int MaxOrder = maxOrder> using LowShelf = PoleFilterDesign<AnalogLowShelf, Transform::lowPass, MaxOrder>;
-    template <int MaxOrder = maxOrder> using HighShelf = PoleFilterDesign<AnalogLowShelf, Transform::highPass, MaxOrder>;
-    template <int MaxOrder = maxOrder> using BandShelf = PoleFilterDesign<AnalogLowShelf, Transform::bandPass, MaxOrder>;
-} // namespace Design
+using Design = PassAndShelfDesigns<AnalogLowPass, AnalogLowShelf>;
 
 } // namespace Dsp::ChebyshevI

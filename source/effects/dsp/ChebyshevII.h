@@ -10,33 +10,18 @@ namespace Dsp::ChebyshevII
 {
 constexpr int maxOrder = 50;
 
-struct AnalogLowPass
+struct AnalogLowPass : AnalogPrototypeTraits<maxOrder, false, shapeStop>
 {
-    static constexpr int maxOrder = ChebyshevII::maxOrder;
-    static constexpr bool isShelf = false;
-    static constexpr unsigned shapeSlots = shapeStop;
     static const char* getFamilyName() noexcept { return "Chebyshev II"; }
     static void design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept;
 };
 
-struct AnalogLowShelf
+struct AnalogLowShelf : AnalogPrototypeTraits<maxOrder, true, shapeStop>
 {
-    static constexpr int maxOrder = ChebyshevII::maxOrder;
-    static constexpr bool isShelf = true;
-    static constexpr unsigned shapeSlots = shapeStop;
     static const char* getFamilyName() noexcept { return "Chebyshev II"; }
     static void design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept;
 };
 
-namespace Design
-{
-    template <int MaxOrder = maxOrder> using LowPass = PoleFilterDesign<AnalogLowPass, Transform::lowPass, MaxOrder>;
-    template <int MaxOrder = maxOrder> using HighPass = PoleFilterDesign<AnalogLowPass, Transform::highPass, MaxOrder>;
-    template <int MaxOrder = maxOrder> using BandPass = PoleFilterDesign<AnalogLowPass, Transform::bandPass, MaxOrder>;
-    template <int MaxOrder = maxOrder> using BandStop = PoleFilterDesign<AnalogLowPass, Transform::bandStop, MaxOrder>;
-    template <int MaxOrder = maxOrder> using LowShelf = PoleFilterDesign<AnalogLowShelf, Transform::lowPass, MaxOrder>;
-    template <int MaxOrder = maxOrder> using HighShelf = PoleFilterDesign<AnalogLowShelf, Transform::highPass, MaxOrder>;
-    template <int MaxOrder = maxOrder> using BandShelf = PoleFilterDesign<AnalogLowShelf, Transform::bandPass, MaxOrder>;
-} // namespace Design
+using Design = PassAndShelfDesigns<AnalogLowPass, AnalogLowShelf>;
 
 } // namespace Dsp::ChebyshevII

@@ -15,21 +15,12 @@ constexpr int maxOrder = 50;
     (rolloff -16) through one octave (0) to two octaves (4). */
 double transitionOctaves (double rolloff) noexcept;
 
-struct AnalogLowPass
+struct AnalogLowPass : AnalogPrototypeTraits<maxOrder, false, shapeRipple | shapeRolloff>
 {
-    static constexpr int maxOrder = Elliptic::maxOrder;
-    static constexpr bool isShelf = false;
-    static constexpr unsigned shapeSlots = shapeRipple | shapeRolloff;
     static const char* getFamilyName() noexcept { return "Elliptic"; }
     static void design (const AnalogPrototype& prototype, AnalogLayout& layout) noexcept;
 };
 
-namespace Design
-{
-    template <int MaxOrder = maxOrder> using LowPass = PoleFilterDesign<AnalogLowPass, Transform::lowPass, MaxOrder>;
-    template <int MaxOrder = maxOrder> using HighPass = PoleFilterDesign<AnalogLowPass, Transform::highPass, MaxOrder>;
-    template <int MaxOrder = maxOrder> using BandPass = PoleFilterDesign<AnalogLowPass, Transform::bandPass, MaxOrder>;
-    template <int MaxOrder = maxOrder> using BandStop = PoleFilterDesign<AnalogLowPass, Transform::bandStop, MaxOrder>;
-} // namespace Design
+using Design = PassDesigns<AnalogLowPass>;
 
 } // namespace Dsp::Elliptic

@@ -251,10 +251,10 @@ public:
     {
         const auto limited = limitPrototype (prototype, MaxOrder);
 
-        if (! analogReady || ! (limited == analogSpec))
+        if (! analogReady || ! (limited == designedPrototype))
         {
             Prototype::design (limited, analog);
-            analogSpec = limited;
+            designedPrototype = limited;
             analogReady = true;
         }
 
@@ -266,8 +266,37 @@ public:
 
 private:
     AnalogLayout analog;
-    AnalogPrototype analogSpec;
+    AnalogPrototype designedPrototype;
     bool analogReady = false;
+};
+
+/** What a family's analogue prototype states about itself; the family adds its name and its
+    design function. */
+template <int FamilyMaxOrder, bool IsShelf, unsigned ShapeSlots>
+struct AnalogPrototypeTraits
+{
+    static constexpr int maxOrder = FamilyMaxOrder;
+    static constexpr bool isShelf = IsShelf;
+    static constexpr unsigned shapeSlots = ShapeSlots;
+};
+
+/** The four pass and stop designs a family makes from its analogue low pass. */
+template <class AnalogLowPass>
+struct PassDesigns
+{
+    template <int MaxOrder = AnalogLowPass::maxOrder> using LowPass = PoleFilterDesign<AnalogLowPass, Transform::lowPass, MaxOrder>;
+    template <int MaxOrder = AnalogLowPass::maxOrder> using HighPass = PoleFilterDesign<AnalogLowPass, Transform::highPass, MaxOrder>;
+    template <int MaxOrder = AnalogLowPass::maxOrder> using BandPass = PoleFilterDesign<AnalogLowPass, Transform::bandPass, MaxOrder>;
+    template <int MaxOrder = AnalogLowPass::maxOrder> using BandStop = PoleFilterDesign<AnalogLowPass, Transform::bandStop, MaxOrder>;
+};
+
+/** The pass and stop designs plus the three shelves a family makes from its analogue low shelf. */
+template <class AnalogLowPass, class AnalogLowShelf>
+struct PassAndShelfDesigns : PassDesigns<AnalogLowPass>
+{
+    template <int MaxOrder = AnalogLowShelf::maxOrder> using LowShelf = PoleFilterDesign<AnalogLowShelf, Transform::lowPass, MaxOrder>;
+    template <int MaxOrder = AnalogLowShelf::maxOrder> using HighShelf = PoleFilterDesign<AnalogLowShelf, Transform::highPass, MaxOrder>;
+    template <int MaxOrder = AnalogLowShelf::maxOrder> using BandShelf = PoleFilterDesign<AnalogLowShelf, Transform::bandPass, MaxOrder>;
 };
 
 } // namespace Dsp
