@@ -4,6 +4,7 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/MPE_NoteDisplay.h"
 #include "editor/QM_MidiKeyboardComponent.h"
+#include "gui_kit/ImageChecks.h"
 
 namespace
 {
@@ -28,23 +29,10 @@ protected:
         instrument.processNextMidiEvent (juce::MidiMessage::channelPressureChange (channel, 127));
     }
 
-    /** Left, right and vertical centre of what the overlay drew (empty when nothing). */
+    /** The bounds of whatever the overlay drew (empty when nothing). */
     juce::Rectangle<int> drawnArea()
     {
-        const auto image = render (display);
-        juce::Rectangle<int> area;
-        bool any = false;
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getAlpha() > 0)
-                {
-                    const juce::Rectangle<int> pixel (x, y, 1, 1);
-                    area = any ? area.getUnion (pixel) : pixel;
-                    any = true;
-                }
-
-        return area;
+        return pixels::boundsOfDiffering (render (display), {}, juce::Colours::transparentBlack, 0);
     }
 
     juce::MidiKeyboardState state;

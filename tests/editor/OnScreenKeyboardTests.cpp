@@ -5,6 +5,7 @@
 #include "editor/KeyboardStateRecorder.h"
 #include "editor/QM_MidiKeyboardComponent.h"
 #include "gui_kit/ControlsTestSupport.h"
+#include "gui_kit/ImageChecks.h"
 
 #include <set>
 
@@ -239,6 +240,18 @@ TEST_F (OnScreenKeyboard, NotesFromElsewhereShowAtTheNextStateCheck)
         << "the running timer catches up on its own";
 }
 
+TEST_F (OnScreenKeyboard, ALookAndFeelChangeResetsTheWhiteKeyColour)
+{
+    QM_MidiKeyboardComponent k (state);
+    const auto standard = juce::LookAndFeel::getDefaultLookAndFeel().findColour (QM_MidiKeyboardComponent::whiteNoteColourId);
+
+    k.setColour (QM_MidiKeyboardComponent::whiteNoteColourId, juce::Colours::orange);   // as the synth editor sets it
+    EXPECT_EQ (k.findColour (QM_MidiKeyboardComponent::whiteNoteColourId), juce::Colours::orange);
+
+    k.sendLookAndFeelChange();
+    EXPECT_EQ (k.findColour (QM_MidiKeyboardComponent::whiteNoteColourId), standard);
+}
+
 TEST_F (OnScreenKeyboard, PressedKeysAreDrawnInTheKeyDownColour)
 {
     QM_MidiKeyboardComponent k (state);
@@ -251,23 +264,18 @@ TEST_F (OnScreenKeyboard, PressedKeysAreDrawnInTheKeyDownColour)
     const auto pressed = k.findColour (QM_MidiKeyboardComponent::keyDownOverlayColourId);
     const auto black = k.findColour (QM_MidiKeyboardComponent::blackNoteColourId);
 
-    const auto distance = [] (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getFloatRed() - b.getFloatRed()) + std::abs (a.getFloatGreen() - b.getFloatGreen())
-             + std::abs (a.getFloatBlue() - b.getFloatBlue());
-    };
     const auto lowerMiddle = [&] (int note) { return k.getKeyRectangle (note).getCentre().withY (110); };
     const auto blackMiddle = [&] (int note) { return k.getKeyRectangle (note).getCentre(); };
 
     const auto down = image.getPixelAt (lowerMiddle (60).x, lowerMiddle (60).y);
     const auto up = image.getPixelAt (lowerMiddle (62).x, lowerMiddle (62).y);
-    EXPECT_LT (distance (down, pressed), distance (down, white));
-    EXPECT_LT (distance (up, white), distance (up, pressed));
+    EXPECT_LT (pixels::distance (down, pressed), pixels::distance (down, white));
+    EXPECT_LT (pixels::distance (up, white), pixels::distance (up, pressed));
 
     const auto blackDown = image.getPixelAt (blackMiddle (61).x, blackMiddle (61).y);
     const auto blackUp = image.getPixelAt (blackMiddle (63).x, blackMiddle (63).y);
-    EXPECT_GT (distance (blackDown, blackUp), 0.1f) << "a held black key stands out";
-    EXPECT_LT (distance (blackDown, black.overlaidWith (pressed)), distance (blackUp, black.overlaidWith (pressed)));
+    EXPECT_GT (pixels::distance (blackDown, blackUp), 25) << "a held black key stands out";
+    EXPECT_LT (pixels::distance (blackDown, black.overlaidWith (pressed)), pixels::distance (blackUp, black.overlaidWith (pressed)));
 
     EXPECT_EQ (k.getWhiteNoteText (60), "C3");
     EXPECT_EQ (k.getWhiteNoteText (48), "C2");

@@ -5,6 +5,7 @@
 #include "editor/KeyboardStateRecorder.h"
 #include "editor/XYSynthPad.h"
 #include "gui_kit/ControlsTestSupport.h"
+#include "gui_kit/ImageChecks.h"
 
 namespace
 {
@@ -144,11 +145,6 @@ TEST_F (XYPad, VerticalPositionDrivesTheYParameter)
 TEST_F (XYPad, TheRingFollowsTheTouchPoint)
 {
     const auto accent = pad.findColour (Palette::accent);
-    const auto distance = [] (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getFloatRed() - b.getFloatRed()) + std::abs (a.getFloatGreen() - b.getFloatGreen())
-             + std::abs (a.getFloatBlue() - b.getFloatBlue());
-    };
 
     press (100, 60);
     release (100, 60);
@@ -158,7 +154,7 @@ TEST_F (XYPad, TheRingFollowsTheTouchPoint)
     const auto second = render (pad);
 
     // On the ring's right edge at the first point, then at the second.
-    EXPECT_LT (distance (first.getPixelAt (105, 60), accent), distance (second.getPixelAt (105, 60), accent));
-    EXPECT_LT (distance (second.getPixelAt (285, 120), accent), distance (first.getPixelAt (285, 120), accent));
+    EXPECT_LT (pixels::distance (first.getPixelAt (105, 60), accent), pixels::distance (second.getPixelAt (105, 60), accent));
+    EXPECT_LT (pixels::distance (second.getPixelAt (285, 120), accent), pixels::distance (first.getPixelAt (285, 120), accent));
 }
 } // namespace
