@@ -12,6 +12,7 @@ constexpr int whiteOffsets[] = { 0, 2, 4, 5, 7, 9, 11 };
 constexpr int blackOffsets[] = { 1, 3, 6, 8, 10 };
 constexpr const char* computerKeys = "awsedftgyhujkolp;";
 constexpr int shadowHeight = 10;
+constexpr float minimumVelocity = 1.0f / 127.0f;
 
 bool isBlackKey (int note) noexcept
 {
@@ -242,7 +243,9 @@ void QM_MidiKeyboardComponent::updatePointer (juce::Point<float> position, bool 
 
             if (n >= 0)
             {
-                state.noteOn (midiChannel, n, v * velocity);
+                // A hit on the very top edge still plays, at the softest velocity: a note-on with
+                // velocity 0 would be taken as a note-off while the key shows as held.
+                state.noteOn (midiChannel, n, juce::jmax (minimumVelocity, v * velocity));
                 notesHeldByPointers[(size_t) s] = n;
             }
         }

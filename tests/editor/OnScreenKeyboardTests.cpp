@@ -176,6 +176,7 @@ TEST_F (OnScreenKeyboard, VelocityGrowsTowardsTheFrontOfTheKey)
     const Case cases[] = {
         { { c4.getX() + 3, 136 }, 60, 0.98f, 1.0f },
         { { c4.getX() + 3, 2 },   60, 0.0f,  0.02f },
+        { { c4.getX() + 3, 0 },   60, 1.0f / 127.0f, 1.0f / 127.0f },   // the top edge still plays, softly
         { { bb.getCentreX(), 95 }, 70, 0.97f, 1.0f },
         { { bb.getX() + 1, 100 }, 69, 0.7f, 0.75f },   // below the black key: the white key under it
     };
