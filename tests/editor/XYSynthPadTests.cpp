@@ -3,6 +3,8 @@
 
 #include "editor/EditorTestSupport.h"
 #include "editor/KeyboardStateRecorder.h"
+#include "editor/QM_MidiKeyboardComponent.h"
+#include "editor/SynthControlsRig.h"
 #include "editor/XYSynthPad.h"
 #include "gui_kit/ControlsTestSupport.h"
 #include "gui_kit/ImageChecks.h"
@@ -156,5 +158,32 @@ TEST_F (XYPad, TheRingFollowsTheTouchPoint)
     // On the ring's right edge at the first point, then at the second.
     EXPECT_LT (pixels::distance (first.getPixelAt (105, 60), accent), pixels::distance (second.getPixelAt (105, 60), accent));
     EXPECT_LT (pixels::distance (second.getPixelAt (285, 120), accent), pixels::distance (first.getPixelAt (285, 120), accent));
+}
+TEST (XYPadAndKeyboard, NotesPlayedOnScreenSoundAtTheNextBlockAndShowOnTheKeyboard)
+{
+    defaultStyleSheet();
+    SynthControlsRig rig;
+    XYSynthPad pad (rig.synth->keyboardState);
+    QM_MidiKeyboardComponent keyboard (rig.synth->keyboardState);
+    pad.setBounds (0, 0, 384, 200);
+    keyboard.setSize (1008, 137);
+
+    pad.mouseDown (makeMouseEvent (pad, { 192.0f, 100.0f }));   // the centre: 60
+    const auto c5 = keyboard.getKeyRectangle (72).toFloat().getCentre().withY (130.0f);
+    keyboard.mouseDown (makeMouseEvent (keyboard, c5));
+
+    EXPECT_EQ (rig.voicePlaying (60), nullptr) << "nothing reaches the voices before a block";
+    rig.render();
+    EXPECT_NE (rig.voicePlaying (60), nullptr);
+    EXPECT_NE (rig.voicePlaying (72), nullptr);
+
+    keyboard.timerCallback();
+    EXPECT_TRUE (keyboard.isKeyDrawnDown (60)) << "the pad's note shows on the keyboard";
+    EXPECT_TRUE (keyboard.isKeyDrawnDown (72));
+
+    pad.mouseUp (makeMouseEvent (pad, { 192.0f, 100.0f }, {}));
+    keyboard.mouseUp (makeMouseEvent (keyboard, c5, {}));
+    rig.render();
+    EXPECT_EQ (rig.synth->getInstrument().getNumPlayingNotes(), 0);
 }
 } // namespace
