@@ -58,7 +58,8 @@ void MPE_NoteDisplay::paint (juce::Graphics& g)
 
 void MPE_NoteDisplay::timerCallback()
 {
-    const auto count = instrument.getNumPlayingNotes();
+    // Counted under the instrument's lock: the audio thread changes the list meanwhile.
+    const auto count = instrument.copyNotes (notes);
 
     if (count > 0 || lastNoteCount > 0)
         repaint();
