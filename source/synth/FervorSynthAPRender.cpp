@@ -82,6 +82,7 @@ void FervorSynthAP::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     if (synthesiser->getNumVoices() == 0 || buffer.getNumChannels() < 2)
         return;
 
+    synthesiser->getPostedMidi().moveTo (midi, 0);
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
 
     mirrorAutomators();

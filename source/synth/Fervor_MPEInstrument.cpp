@@ -1,5 +1,7 @@
 #include "synth/Fervor_MPEInstrument.h"
 
+#include <algorithm>
+
 namespace
 {
 bool isKeyDown (const juce::MPENote& note) noexcept
@@ -230,6 +232,13 @@ juce::MPENote Fervor_MPEInstrument::getNote (int index) const noexcept
 {
     const juce::ScopedLock sl (lock);
     return juce::isPositiveAndBelow (index, numNotes) ? notes[(size_t) index] : juce::MPENote();
+}
+
+int Fervor_MPEInstrument::copyNotes (std::array<juce::MPENote, (size_t) maxNotes>& destination) const noexcept
+{
+    const juce::ScopedLock sl (lock);
+    std::copy (notes.begin(), notes.begin() + numNotes, destination.begin());
+    return numNotes;
 }
 
 juce::MPENote Fervor_MPEInstrument::getNote (int midiChannel, int midiNoteNumber) const noexcept

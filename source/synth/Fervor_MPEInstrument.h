@@ -43,6 +43,9 @@ public:
     int getNumPlayingNotes() const noexcept;
     juce::MPENote getNote (int index) const noexcept;
     juce::MPENote getNote (int midiChannel, int midiNoteNumber) const noexcept;
+    /** Copies the sounding notes (at most maxNotes) under one lock, for displays on another
+        thread; returns how many were copied. */
+    int copyNotes (std::array<juce::MPENote, (size_t) maxNotes>& destination) const noexcept;
 
     void setZoneLayout (juce::MPEZoneLayout newLayout);
     void enableLegacyMode (int pitchbendRange = 2, juce::Range<int> channelRange = juce::Range<int> (1, 17));

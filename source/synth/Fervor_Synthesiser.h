@@ -1,6 +1,7 @@
 #pragma once
 
 #include "synth/Fervor_MPEInstrument.h"
+#include "synth/PostedMidiQueue.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -32,6 +33,10 @@ public:
     /** Starts the note on the voice (current note, note-on time, noteStarted). */
     void startNoteOnVoice (FervSynthVoice* voice, juce::MPENote note);
 
+    /** Short MIDI messages from controls on screen (the pitch wheel): posted on the message
+        thread, taken into the MIDI of the synth's next block at its start. */
+    PostedMidiQueue& getPostedMidi() noexcept { return postedMidi; }
+
 protected:
     void noteAdded (juce::MPENote newNote) override;
     void notePressureChanged (juce::MPENote changedNote) override;
@@ -49,6 +54,7 @@ protected:
 private:
     FervorSynthAP& processor;
     Fervor_MPEInstrument& mpeInstrument;
+    PostedMidiQueue postedMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Fervor_Synthesiser)
 };

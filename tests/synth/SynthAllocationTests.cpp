@@ -1,5 +1,6 @@
 // The synth's audio callback allocates nothing once warmed up: note-ons and note-offs, held and
-// stolen voices, releases, pitch wheel, pressure and MPE member-channel expression included.
+// stolen voices, releases, pitch wheel (from MIDI and from the on-screen wheel), pressure and MPE
+// member-channel expression included.
 // Allocations are counted on the audio (calling) thread.
 
 #include "synth/FervorSynthAP.h"
@@ -64,6 +65,9 @@ TEST_P (SynthAllocations, RenderingAllocatesNothingAfterWarmUp)
                 }
             if (b == 18)
                 midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0); // sustain down
+            if (b == 19)   // the on-screen wheel, as it posts on every channel in legacy mode
+                for (int ch = 1; ch <= 16; ++ch)
+                    synth.getSynthesiser().getPostedMidi().post (juce::MidiMessage::pitchWheel (ch, 4000 + ch));
             if (b == 20)
                 for (int n = 0; n < numNotes; ++n)
                     midi.addEvent (juce::MidiMessage::noteOff (channelOf (n), 40 + n + round), n);
