@@ -46,6 +46,10 @@ AutomationControl::AutomationControl()
     rangeControl.setDisplayName ("%");
     rateControl.setDisplayName ("Freq");
 
+    graph.setParameters (&freq, &range);
+    graph.getWaveSelector().addChangeListener (this);
+    addAndMakeVisible (graph);
+
     for (auto* c : { &valueControl, &rangeControl, &rateControl, &skewControl, &phaseControl })
         addAndMakeVisible (c);
     addAndMakeVisible (list);
@@ -62,6 +66,7 @@ AutomationControl::~AutomationControl()
 {
     liveControls().removeFirstMatchingValue (this);
     list.removeChangeListener (this);
+    graph.getWaveSelector().removeChangeListener (this);
 }
 
 //==============================================================================
@@ -99,6 +104,8 @@ void AutomationControl::showAutomator()
         freq.setValueObject (&automator->getRate());
         skew.setValueObject (&automator->getSkew());
         phase.setValueObject (&automator->getPhase());
+        graph.setGenerator (&automator->getOscillator());
+        graph.setParameters (&freq, &range);
         resized();
         return;
     }
@@ -110,12 +117,27 @@ void AutomationControl::showAutomator()
 
     for (auto* p : { &range, &freq, &skew, &phase })
         p->setValueObject (nullptr);
+
+    graph.setGenerator (nullptr);
+    graph.setParameters (nullptr, nullptr);
 }
 
 void AutomationControl::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &list)
+    {
         showAutomator();
+        return;
+    }
+
+    auto& selector = graph.getWaveSelector();
+
+    if (source == &selector)
+        if (auto* automator = list.getPublishedAutomator())
+            if (const auto shape = selector.getSelectedIndex();
+                juce::isPositiveAndBelow (shape, (int) WaveformComboBox::numWaveTypes)
+                    && shape != automator->getOscillator().getWaveType())
+                automator->getOscillator().setWaveType (shape);
 }
 
 //==============================================================================
@@ -144,7 +166,8 @@ void AutomationControl::resized()
     if (m < 30 || d < 30)
         return;
 
-    const juce::Rectangle<int> graphArea (17, 4, d - 18, 2 * h / 3 - 21);
+    graph.setBounds (17, 4, d - 18, 2 * h / 3 - 21);
+    const auto graphArea = graph.getBounds();
     rateControl.setBounds (graphArea.getX(), graphArea.getBottom(), graphArea.getWidth(), 13);
     rangeControl.setBounds (graphArea.getX() - 13, graphArea.getY(), 13, graphArea.getHeight());
 

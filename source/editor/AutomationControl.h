@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/AutomationList.h"
+#include "editor/WaveGeneratorGraph.h"
 #include "gui_kit/ColorShiftingComponent.h"
 #include "gui_kit/controls/QM_Slider.h"
 #include "params/MidiParam.h"
@@ -9,12 +10,13 @@ class InternalPlugin;
 
 /**
     The automation editor: the list of a processor's running automations beside controls for the
-    automator that the list publishes. The value control edits the automated parameter itself
+    automator that the list publishes and a graph of its oscillator (whose selector sets the wave
+    shape and whose pad sets rate and depth). The value control edits the automated parameter itself
     (its automation base while the automation runs); the depth ("%"), rate ("Freq"), skew and
     phase controls edit the automator's own value objects.
 
     Without a published automator the value control shows an own "Base" and the other four
-    controls are bound to nothing. When the processor goes while the editor is shown, the editor
+    controls are bound to nothing and the graph shows no oscillator. When the processor goes while the editor is shown, the editor
     lets go of it and of its parameters (processorClosing); the list's weak references make a
     deleted processor or automator read as absent. Message thread only.
 */
@@ -44,6 +46,7 @@ public:
     juce::String getTooltip() override   { return "Automation Control\nAutomate this parameter"; }
 
     AutomationList& getList() noexcept                  { return list; }
+    WaveGeneratorGraph& getGraph() noexcept             { return graph; }
     MidiParam* getValueParameter() const noexcept       { return valueParameter; }
     QM_Slider& getValueControl() noexcept               { return valueControl; }
     QM_Slider& getRangeControl() noexcept               { return rangeControl; }
@@ -58,6 +61,7 @@ public:
     static constexpr double maxHeightRatio = 0.66;
 
 private:
+    WaveGeneratorGraph graph { nullptr };
     juce::WeakReference<InternalPlugin> processor;
     InternalPlugin* attachedProcessor = nullptr;   // identity only, for processorClosing
 

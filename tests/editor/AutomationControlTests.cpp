@@ -56,12 +56,23 @@ TEST_F (AutomationControlTest, ControlsEditThePublishedAutomator)
     EXPECT_EQ (control.getValueControl().getParam()->getName (1024), "Base");
     EXPECT_EQ (control.getRangeControl().getParam()->getValueObject(), nullptr);
     EXPECT_EQ (control.getRateControl().getParam()->getValueObject(), nullptr);
+    EXPECT_EQ (control.getGraph().getGenerator(), nullptr);
+    EXPECT_EQ (control.getGraph().getRateParameter(), nullptr);
 
     addAndShow (control, p, "Cutoff");
     auto* automator = p.named ("Cutoff").findAutomator();
     ASSERT_NE (automator, nullptr);
     EXPECT_EQ (control.getValueControl().getParam(), &p.named ("Cutoff"));
     EXPECT_EQ (control.getValueControl().getName(), "Cutoff");
+
+    // The graph traces the automator's oscillator, its pad sets rate and depth, and its selector
+    // the oscillator's shape.
+    auto& graph = control.getGraph();
+    EXPECT_EQ (graph.getGenerator(), &automator->getOscillator());
+    EXPECT_EQ (graph.getRateParameter(), control.getRateControl().getParam());
+    EXPECT_EQ (graph.getDepthParameter(), control.getRangeControl().getParam());
+    graph.getWaveSelector().setSelectedIndex (3);
+    EXPECT_TRUE (pumpUntil ([&] { return automator->getOscillator().getWaveType() == 3; }));
 
     click (control.getRangeControl(), 0.5f, 1.0f);    // top of the vertical bar: full depth
     EXPECT_FLOAT_EQ (automator->getDepth().getValue(), 100.0f);
@@ -107,6 +118,7 @@ TEST_F (AutomationControlTest, TallEditorCutsItsHeightAndLaysOutItsParts)
     EXPECT_EQ (control.getValueControl().getBounds(), juce::Rectangle<int> (4, 214, 302, 52));
     EXPECT_EQ (control.getSkewControl().getBounds(), juce::Rectangle<int> (4, 266, 151, 52));
     EXPECT_EQ (control.getPhaseControl().getBounds(), juce::Rectangle<int> (155, 266, 151, 52));
+    EXPECT_EQ (control.getGraph().getBounds(), juce::Rectangle<int> (17, 4, 288, 192));
     EXPECT_EQ (control.getList().getBounds(), juce::Rectangle<int> (309, 4, 303, 312));
 }
 
@@ -123,6 +135,7 @@ TEST_F (AutomationControlTest, ProcessorDeletedWhileShownIsLetGo)
     EXPECT_EQ (control.getValueParameter(), control.getValueControl().getParam());
     EXPECT_EQ (control.getValueControl().getName(), "Value");
     EXPECT_EQ (control.getRangeControl().getParam()->getValueObject(), nullptr);
+    EXPECT_EQ (control.getGraph().getGenerator(), nullptr);
 
     // Messages still on their way, a picture and the editor's own end touch nothing of it.
     EXPECT_TRUE (drainMessageQueue (2));
