@@ -38,8 +38,13 @@ AutomationList::AutomationList()
     setModel (this);
     setOutlineThickness (1);
 
-    if (auto* icon = findStyleSheetIcon (*this, addIcon))
-        addButton.setImages (icon);
+    // The plus is a path whose stroke carries the colour (width 0); a button on a background
+    // draws its image as it is, so the copy shown here is filled in the stroke's colour.
+    if (auto icon = copyStyleSheetIcon (*this, addIcon))
+    {
+        icon->setFill (icon->getStrokeFill());
+        addButton.setImages (icon.get());
+    }
     addButton.setColour (juce::TextButton::buttonColourId, addButtonColour);
     addButton.setColour (Palette::control, addButtonColour);
     addButton.addListener (this);

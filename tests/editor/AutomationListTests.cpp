@@ -6,6 +6,7 @@
 #include "editor/AutomationList.h"
 #include "gui_kit/ImageChecks.h"
 #include "gui_kit/PanelDrawing.h"
+#include "support/ProcessorWaits.h"
 
 namespace
 {
@@ -164,6 +165,22 @@ TEST_F (AutomationListTest, ProcessorBroadcastsBringRunningAutomationsBack)
     EXPECT_EQ (list.getNames(), juce::StringArray ("Drive"));
 }
 
+TEST_F (AutomationListTest, LoadedStateBringsItsAutomationsBackAsRows)
+{
+    add ("Drive");
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    list.selectRow (0);
+    list.deleteKeyPressed (0);
+    ASSERT_EQ (list.getNumRows(), 0);
+
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_TRUE (waitUntilIdle (processor));
+    EXPECT_TRUE (processor.named ("Drive").isAutomationRunning());
+    EXPECT_TRUE (pumpUntil ([&] { return list.getNames() == juce::StringArray ("Drive"); }));
+}
+
 TEST_F (AutomationListTest, DeletedProcessorReadsAsAbsent)
 {
     auto other = std::make_unique<AutomationTestProcessor>();
@@ -222,6 +239,11 @@ TEST_F (AutomationListTest, EmptyListShowsTheHintAndACentredAddButton)
     savePng (empty, "AutomationList-empty");
     const auto hintPixels = contrastingPixels (empty, hintBand, background);
     EXPECT_GT (hintPixels, 40) << "the hint does not stand out from the list's background";
+
+    // The button shows its plus: the centre of the button differs from its background corner.
+    const auto button = list.getAddButton().getBounds();
+    EXPECT_GT (pixels::distance (empty.getPixelAt (button.getCentreX(), button.getCentreY()),
+                                 empty.getPixelAt (button.getX() + 3, button.getY() + 3)), 40);
 
     // With rows the hint goes and the button moves to the right end under the last row; every
     // row's name reads, the selected one on a dark band of the text colour mixed with the accent.
