@@ -6,6 +6,7 @@
 #include "editor/AutomationList.h"
 #include "gui_kit/ImageChecks.h"
 #include "gui_kit/PanelDrawing.h"
+#include "gui_kit/RealMouseEvents.h"
 #include "support/ProcessorWaits.h"
 
 namespace
@@ -226,6 +227,45 @@ int contrastingPixels (const juce::Image& image, juce::Rectangle<int> area, juce
         n += std::abs (c.getBrightness() - background.getBrightness()) > 0.3f ? 1 : 0;
     });
     return n;
+}
+
+TEST_F (AutomationListTest, AddButtonMenuStartsTheChosenParameterUnlessTheListIsGone)
+{
+    if (! isDisplayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    auto* modal = juce::ModalComponentManager::getInstance();
+    auto& first = *processor.getParam (0);
+
+    /** Opens the list's menu and chooses its first item with the keyboard. */
+    auto chooseFirstItem = [&] (AutomationList& l)
+    {
+        const auto before = modal->getNumModalComponents();
+        l.getAddButton().triggerClick();
+        EXPECT_TRUE (pumpUntil ([&] { return modal->getNumModalComponents() > before; }));
+        auto* menu = modal->getModalComponent (0);
+        EXPECT_NE (menu, nullptr);
+        if (menu != nullptr)
+        {
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        }
+    };
+
+    // The list goes while the menu's answer is on its way: the answer is dropped.
+    {
+        auto gone = std::make_unique<AutomationList>();
+        gone->attachToProcessor (&processor);
+        chooseFirstItem (*gone);
+        gone.reset();
+    }
+    EXPECT_TRUE (pumpUntil ([&] { return modal->getNumModalComponents() == 0; }));
+    EXPECT_TRUE (drainMessageQueue (2));
+    EXPECT_FALSE (first.isAutomationRunning());
+
+    chooseFirstItem (list);
+    EXPECT_TRUE (pumpUntil ([&] { return first.isAutomationRunning(); }));
+    EXPECT_EQ (list.getNames(), juce::StringArray (first.getName (1024)));
 }
 
 TEST_F (AutomationListTest, EmptyListShowsTheHintAndACentredAddButton)
