@@ -94,18 +94,25 @@ void AutomationList::refreshRows()
         if (auto* param = p->getParam (i); param != nullptr && param->isAutomationRunning())
             running.addIfNotAlreadyThere (param->getName (1024));
 
-    for (int i = 0; i < p->getNumParams(); ++i)
+    // The list box catches up once, after every row is decided.
     {
-        auto* param = p->getParam (i);
+        const juce::ScopedValueSetter<bool> batch (refreshing, true);
 
-        if (param == nullptr)
-            continue;
+        for (int i = 0; i < p->getNumParams(); ++i)
+        {
+            auto* param = p->getParam (i);
 
-        const bool on = param->isAutomationRunning();
+            if (param == nullptr)
+                continue;
 
-        if (on || ! running.contains (param->getName (1024)))
-            setAutomationActive (i, on);
+            const bool on = param->isAutomationRunning();
+
+            if (on || ! running.contains (param->getName (1024)))
+                setAutomationActive (i, on);
+        }
     }
+
+    updateRows();
 }
 
 void AutomationList::setAutomationActive (int parameterIndex, bool on)
@@ -133,7 +140,7 @@ void AutomationList::setAutomationActive (int parameterIndex, bool on)
 
         if (published == nullptr)
         {
-            selected = names.size() - 1;
+            selected = names.indexOf (name);
 
             if (auto* first = findFirstParameterNamed (name))
                 published = first->getAutomator();
@@ -147,7 +154,8 @@ void AutomationList::setAutomationActive (int parameterIndex, bool on)
         param->getAutomator()->setRunning (false);
     }
 
-    updateRows();
+    if (! refreshing)
+        updateRows();
 }
 
 void AutomationList::clearRows()

@@ -94,6 +94,7 @@ private:
     juce::WeakReference<ParameterAutomator> published;
     int selected = -1;
     juce::WeakReference<InternalPlugin> processor;
+    bool refreshing = false;   // refreshRows brings the list box up to date once at its end
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AutomationList)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutomationList)
