@@ -8,6 +8,9 @@
 #include "gui_kit/ImageChecks.h"
 #include "gui_kit/Screen.h"
 #include "gui_kit/SettingsWindow.h"
+#include "support/ProcessorWaits.h"
+
+#include <thread>
 
 namespace
 {
@@ -138,6 +141,30 @@ TEST_F (AutomationControlTest, ProcessorDeletedWhileShownIsLetGo)
     EXPECT_EQ (control.getGraph().getGenerator(), nullptr);
 
     // Messages still on their way, a picture and the editor's own end touch nothing of it.
+    EXPECT_TRUE (drainMessageQueue (2));
+    EXPECT_FALSE (render (control).isNull());
+}
+
+TEST_F (AutomationControlTest, TopLevelProcessorDeletedOnAnotherThreadIsLetGo)
+{
+    AutomationControl control;
+    auto p = std::make_unique<AutomationTestProcessor>();
+    p->setUpTopLevel();
+    control.setProcessor (p.get());
+    addAndShow (control, *p, "Cutoff");
+    ASSERT_TRUE (waitUntilIdle (*p));
+
+    // A host may let its plug-in go on a thread of its own; the editor is let go under the
+    // message manager's lock, while the message thread keeps running.
+    std::atomic<bool> deleted { false };
+    std::thread host ([&] { p.reset(); deleted = true; });
+    const bool finished = pumpUntil ([&] { return deleted.load(); }, 20000);
+    host.join();
+    ASSERT_TRUE (finished);
+
+    EXPECT_EQ (control.getProcessor(), nullptr);
+    EXPECT_EQ (control.getValueControl().getName(), "Value");
+    EXPECT_EQ (control.getGraph().getGenerator(), nullptr);
     EXPECT_TRUE (drainMessageQueue (2));
     EXPECT_FALSE (render (control).isNull());
 }
