@@ -268,40 +268,54 @@ TEST_F (AutomationListTest, AddButtonMenuStartsTheChosenParameterUnlessTheListIs
     EXPECT_EQ (list.getNames(), juce::StringArray (first.getName (1024)));
 }
 
-TEST_F (AutomationListTest, EmptyListShowsTheHintAndACentredAddButton)
+TEST_F (AutomationListTest, EmptyListShowsTheHintAndEveryRowReadsInDarkAndLightSchemes)
 {
-    EXPECT_EQ (list.getAddButton().getBounds(), juce::Rectangle<int> (93, 52, 15, 15));
+    struct Scheme { const char* name; juce::Colour seed; };
 
-    const auto background = list.findColour (Palette::outline);
-    const juce::Rectangle<int> hintBand (20, 68, 160, 16);   // the centred line of text
+    for (auto scheme : { Scheme { "dark", savedSeed }, Scheme { "light", juce::Colour (0xffd8dce0) } })
+    {
+        SCOPED_TRACE (scheme.name);
+        sheet->setColourScheme (scheme.seed, savedSaturation, savedContrast);
+        sheet->updateStandardColours();
 
-    const auto empty = list.createComponentSnapshot (list.getLocalBounds(), true, 1.0f);
-    savePng (empty, "AutomationList-empty");
-    const auto hintPixels = contrastingPixels (empty, hintBand, background);
-    EXPECT_GT (hintPixels, 40) << "the hint does not stand out from the list's background";
+        AutomationTestProcessor p;
+        AutomationList l;
+        l.setSize (200, 150);
+        l.attachToProcessor (&p);
+        EXPECT_EQ (l.getAddButton().getBounds(), juce::Rectangle<int> (93, 52, 15, 15));
 
-    // The button shows its plus: the centre of the button differs from its background corner.
-    const auto button = list.getAddButton().getBounds();
-    EXPECT_GT (pixels::distance (empty.getPixelAt (button.getCentreX(), button.getCentreY()),
-                                 empty.getPixelAt (button.getX() + 3, button.getY() + 3)), 40);
+        const auto background = l.findColour (Palette::outline);
+        const juce::Rectangle<int> hintBand (20, 68, 160, 16);   // the centred line of text
 
-    // With rows the hint goes and the button moves to the right end under the last row; every
-    // row's name reads, the selected one on a dark band of the text colour mixed with the accent.
-    add ("Cutoff");
-    add ("Drive");
-    const auto rowHeight = list.getRowHeight();
-    EXPECT_EQ (list.getAddButton().getBounds(), juce::Rectangle<int> (181, 2 * rowHeight + 4, 15, 15));
+        const auto empty = l.createComponentSnapshot (l.getLocalBounds(), true, 1.0f);
+        savePng (empty, juce::String ("AutomationList-empty-") + scheme.name);
+        const auto hintPixels = contrastingPixels (empty, hintBand, background);
+        EXPECT_GT (hintPixels, 40) << "the hint does not stand out from the list's background";
 
-    const auto withRows = list.createComponentSnapshot (list.getLocalBounds(), true, 1.0f);
-    savePng (withRows, "AutomationList-rows");
-    EXPECT_LT (contrastingPixels (withRows, hintBand, background), hintPixels / 4);
+        // The button shows its plus: the centre of the button differs from its background corner.
+        const auto button = l.getAddButton().getBounds();
+        EXPECT_GT (pixels::distance (empty.getPixelAt (button.getCentreX(), button.getCentreY()),
+                                     empty.getPixelAt (button.getX() + 3, button.getY() + 3)), 40);
 
-    const juce::Rectangle<int> firstName (10, 2, 60, rowHeight - 4), secondName (10, rowHeight + 2, 60, rowHeight - 4);
-    EXPECT_GT (contrastingPixels (withRows, firstName, background), 20) << "unselected row unreadable";
+        // With rows the hint goes and the button moves to the right end under the last row; every
+        // row's name reads, the selected one on a dark band of the text colour mixed with the accent.
+        for (auto* name : { "Cutoff", "Drive" })
+            AutomationList::parameterMenuItemChosen (p.indexOf (name) + 1, &l);
 
-    const auto band = list.findColour (Palette::text).interpolatedWith (list.findColour (Palette::accent), 0.5f)
-                                                     .withBrightness (0.2f);
-    EXPECT_GT (pixels::shareNear (withRows, secondName.withX (80).withWidth (60), band, 12), 0.5f);
-    EXPECT_GT (contrastingPixels (withRows, secondName, band), 20) << "selected row unreadable";
+        const auto rowHeight = l.getRowHeight();
+        EXPECT_EQ (l.getAddButton().getBounds(), juce::Rectangle<int> (181, 2 * rowHeight + 4, 15, 15));
+
+        const auto withRows = l.createComponentSnapshot (l.getLocalBounds(), true, 1.0f);
+        savePng (withRows, juce::String ("AutomationList-rows-") + scheme.name);
+        EXPECT_LT (contrastingPixels (withRows, hintBand, background), hintPixels / 4);
+
+        const juce::Rectangle<int> firstName (10, 2, 60, rowHeight - 4), secondName (10, rowHeight + 2, 60, rowHeight - 4);
+        EXPECT_GT (contrastingPixels (withRows, firstName, background), 20) << "unselected row unreadable";
+
+        const auto band = l.findColour (Palette::text).interpolatedWith (l.findColour (Palette::accent), 0.5f)
+                                                      .withBrightness (0.2f);
+        EXPECT_GT (pixels::shareNear (withRows, secondName.withX (80).withWidth (60), band, 12), 0.5f);
+        EXPECT_GT (contrastingPixels (withRows, secondName, band), 20) << "selected row unreadable";
+    }
 }
 } // namespace
