@@ -2,6 +2,8 @@
 
 #include "core/processor/InternalPlugin.h"
 #include "editor/AP_Editor.h"
+#include "editor/AutomationControl.h"
+#include "editor/FramePanels.h"
 #include "gui_kit/SettingsWindow.h"
 
 void installEditorFrame()
@@ -13,6 +15,16 @@ void installEditorFrame()
 
     InternalPlugin::settingsWindowCloser.install ([] (InternalPlugin* processor)
     {
+        AutomationControl::processorClosing (processor);
         SettingsWindow::removeAllFromDesktop (processor);
+    });
+
+    // The frame's "Automation" window: the editor in a window of its own draws no panel.
+    FramePanels::automationWindow.install ([] (InternalPlugin& processor) -> juce::Component*
+    {
+        auto* editor = new AutomationControl();
+        editor->drawsPanel = false;
+        editor->setProcessor (&processor);
+        return editor;
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
-/** Installs the editor frame (AP_Editor) as every processor's editor, and the closing of a
-    processor's settings panels. Called once at start-up (installUpperLayers). */
+/** Installs the editor frame (AP_Editor) as every processor's editor, the frame's automation
+    window, and what happens to a processor's settings panels and automation editors when it
+    goes. Called once at start-up (installUpperLayers). */
 void installEditorFrame();

@@ -25,6 +25,12 @@ void QM_IconComboBox::addIcon (const juce::DrawablePath& icon)
     copy->setFill (juce::Colour (0x00000000));
 }
 
+void QM_IconComboBox::clearIcons()
+{
+    icons.clear();
+    repaint();
+}
+
 void QM_IconComboBox::setSelectedIndex (int index)
 {
     if (index == selectedIndex)

@@ -12,6 +12,8 @@ public:
     ~QM_IconComboBox() override;
 
     void addIcon (const juce::DrawablePath& icon);
+    /** Removes every icon; the selected index stays (owners rebuild the list in place). */
+    void clearIcons();
     /** Stores, repaints and sends a change message when the index differs. No range check. */
     void setSelectedIndex (int index);
     int getSelectedIndex() const noexcept { return selectedIndex; }
