@@ -61,8 +61,10 @@ protected:
                 shared->knownPluginList.removeType (d);
     }
 
-    /** Scans the fixture bundle through the window's list and waits until the scan has finished. */
-    static bool scanFixture (PluginListWindow& window, MySharedData& shared)
+    /** Scans bundles (the fixture's by default) through the window's list and waits until the
+        scan has finished. */
+    static bool scanFixture (PluginListWindow& window, MySharedData& shared,
+                             const juce::StringArray& bundles = { fixtureBundle().getFullPathName() })
     {
         auto* format = vst3Format (shared);
 
@@ -70,8 +72,8 @@ protected:
             return false;
 
         auto& list = window.getListComponent();
-        list.scanFor (*format, juce::StringArray (fixtureBundle().getFullPathName()));
-        return pumpUntil ([&] { return ! list.isScanning(); }, 30000);
+        list.scanFor (*format, bundles);
+        return pumpUntil ([&] { return ! list.isScanning(); }, 60000);
     }
 
     std::shared_ptr<MySharedData> shared;
@@ -139,4 +141,18 @@ TEST_F (PluginListWindowTest, APluginThatCrashedAScanIsSkippedByTheNextOne)
     MySharedData::getCrashedPluginsListFile().deleteFile();
     ASSERT_TRUE (scanFixture (*window, *shared));
     EXPECT_TRUE (listsFixture (*shared));
+}
+
+TEST_F (PluginListWindowTest, APluginThatCrashesWhileScannedLeavesTheProgramRunningAndIsBlacklisted)
+{
+    const juce::String crasher (FXRACK_CRASHER_BUNDLE);
+    ASSERT_TRUE (juce::File (crasher).isDirectory());
+
+    // Loaded in this process, the crasher would end the test run here.
+    auto* window = new PluginListWindow();
+    ASSERT_TRUE (scanFixture (*window, *shared, { crasher, fixtureBundle().getFullPathName() }));
+
+    EXPECT_TRUE (listsFixture (*shared));
+    EXPECT_TRUE (shared->knownPluginList.getBlacklistedFiles().contains (crasher));
+    EXPECT_TRUE (MySharedData::getCrashedPluginsListFile().loadFileAsString().trim().isEmpty());
 }

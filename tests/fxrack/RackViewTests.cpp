@@ -338,8 +338,9 @@ TEST_F (RackViewTest, ScreenshotOfARackWithFourEffects)
         auto& panel = rack.getPanel (i);
         const auto x = panel.getX() + 4;
 
-        // Each panel's background is lit now (an empty slot's is drawn at half brightness)...
-        EXPECT_GT (brightnessAt (shot, x, 200), 1.5f * brightnessAt (emptyShot, x, 200)) << names[i];
+        // Each panel's background is brighter now: an empty slot's is drawn at half brightness, a
+        // held effect's at full (or three quarters while it is off, as a new reverb is)...
+        EXPECT_GT (brightnessAt (shot, x, 200), 1.3f * brightnessAt (emptyShot, x, 200)) << names[i];
 
         // ...and its selector shows a different name than the empty one did.
         const auto area = panel.getSelector().getBounds().translated (panel.getX(), 0);

@@ -11,9 +11,10 @@ class MySharedData;
     known-plug-in list, where the user scans for external plug-ins and manages the list. Every
     change to the list reaches the shared data object, which saves it.
 
-    The scanner writes the plug-in it is about to load into "RecentlyCrashedPluginsList" and
-    removes it when the load returns, so a plug-in that takes the program down while it is scanned
-    is still named there and the next scan skips it (it is entered as blacklisted instead).
+    The shared list scans every plug-in file in a child process (ForkedPluginScanner), so a plug-in
+    that crashes while it is scanned takes only the child down and is entered as blacklisted. As a
+    second net the scanner writes the file it is about to scan into "RecentlyCrashedPluginsList"
+    and removes it when the scan returns: a file still named there at the next scan is skipped.
 
     Create it on the heap and keep no pointer: it deletes itself when its close button is pressed
     (or at shut-down). Any number may be open. Message thread only.

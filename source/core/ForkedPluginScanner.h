@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/**
+    Scans each plug-in file in a child process, so a plug-in that crashes or hangs while it is
+    loaded for the scan takes only the child down: the scan reports it as failed, and the
+    known-plug-in list then enters it as blacklisted (the next scans skip it until the user clears
+    the blacklist). The child loads the plug-in, sends the descriptions it found back through a
+    pipe as XML and ends; a child that does not end within the time-out is killed.
+
+    On systems without fork the file is scanned in this process.
+*/
+class ForkedPluginScanner : public juce::KnownPluginList::CustomScanner
+{
+public:
+    explicit ForkedPluginScanner (int timeoutMs = defaultTimeoutMs) : timeout (timeoutMs) {}
+
+    bool findPluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& result,
+                             const juce::String& fileOrIdentifier) override;
+
+    static constexpr int defaultTimeoutMs = 60000;
+
+private:
+    int timeout;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ForkedPluginScanner)
+};
