@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FxrackTestSupport.h"
+#include "core/ForkedPluginScanner.h"
 #include "fxrack/views/PluginListWindow.h"
 #include "gui_kit/StyleSheet.h"
 
@@ -155,4 +156,23 @@ TEST_F (PluginListWindowTest, APluginThatCrashesWhileScannedLeavesTheProgramRunn
     EXPECT_TRUE (listsFixture (*shared));
     EXPECT_TRUE (shared->knownPluginList.getBlacklistedFiles().contains (crasher));
     EXPECT_TRUE (MySharedData::getCrashedPluginsListFile().loadFileAsString().trim().isEmpty());
+}
+
+TEST_F (PluginListWindowTest, AScanThatHangsIsEndedAtItsTimeOutAndAScanThatWorksReturnsTheDescriptions)
+{
+    auto* format = vst3Format (*shared);
+    ASSERT_NE (format, nullptr);
+
+    ForkedPluginScanner scanner (500);
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    EXPECT_FALSE (scanner.findPluginTypesFor (*format, found, FXRACK_HANGER_BUNDLE));
+    EXPECT_TRUE (found.isEmpty());
+
+    ForkedPluginScanner patient;
+    EXPECT_TRUE (patient.findPluginTypesFor (*format, found, fixtureBundle().getFullPathName()));
+    ASSERT_EQ (found.size(), 1);
+    EXPECT_EQ (found[0]->name, "FxrackFixture");
+    EXPECT_EQ (found[0]->pluginFormatName, "VST3");
+    EXPECT_EQ (found[0]->fileOrIdentifier, fixtureBundle().getFullPathName());
 }

@@ -174,13 +174,18 @@ void EffectPanel::resized()
     }
 }
 
+void EffectPanel::setButtonsVisible (bool visible)
+{
+    enableButton->setVisible (visible);
+    viewButton.setVisible (visible);
+    presetsButton.setVisible (visible);
+}
+
 void EffectPanel::layOutCompact()
 {
     selector->setBounds (2, 0, getWidth() - 4, 15);
 
-    for (juce::Component* button : { (juce::Component*) enableButton.get(), (juce::Component*) &viewButton,
-                                     (juce::Component*) &presetsButton })
-        button->setVisible (false);
+    setButtonsVisible (false);
 
     pad.setVisible (false);
 
@@ -206,9 +211,7 @@ void EffectPanel::layOutList()
     presetsButton.setBounds (c + 4, rowY, c, buttonHeight);
     viewButton.setBounds (2 * c + 4, rowY, c, buttonHeight);
 
-    for (juce::Component* button : { (juce::Component*) enableButton.get(), (juce::Component*) &viewButton,
-                                     (juce::Component*) &presetsButton })
-        button->setVisible (true);
+    setButtonsVisible (true);
 
     // The pad belongs to the pad arrangement only; here it would cover the sliders.
     pad.setVisible (false);
@@ -246,12 +249,10 @@ void EffectPanel::layOutPad()
     const auto height = getHeight();
 
     enableButton->setBounds (0, 0, 17, 17);
-    enableButton->setVisible (true);
     selector->setBounds (21, 0, width / 2, 17);
     viewButton.setBounds (width - 17, 0, 17, 17);
-    viewButton.setVisible (true);
     presetsButton.setBounds (width - 34, 0, 17, 17);
-    presetsButton.setVisible (true);
+    setButtonsVisible (true);
 
     for (auto* slider : sliders)
         slider->setVisible (false);

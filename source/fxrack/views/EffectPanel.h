@@ -75,6 +75,7 @@ private:
     void setDragActive (bool active);
     void makeEnableButton();
     void applySlotState();
+    void setButtonsVisible (bool visible);
     void layOutList();
     void layOutPad();
     void layOutCompact();
