@@ -10,6 +10,10 @@
     pipe as XML and ends; a child that does not end within the time-out is killed.
 
     On systems without fork the file is scanned in this process.
+
+    The framework's plug-in list scans on the message thread, and so must every caller: the child
+    is a copy of the calling thread alone, and a format that hands work to the message thread
+    finds it there only when the scan started on it.
 */
 class ForkedPluginScanner : public juce::KnownPluginList::CustomScanner
 {
