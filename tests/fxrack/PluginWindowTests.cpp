@@ -148,3 +148,38 @@ TEST_F (PluginWindowTest, TheTopLevelProcessorClosesEveryWindowAndAnyProcessorIt
     EXPECT_TRUE (PluginWindow::getActiveWindows().isEmpty());
     EXPECT_EQ (other.getActiveEditor(), nullptr);
 }
+
+TEST_F (PluginWindowTest, AHostedPluginShowsTheGenericEditorAndItsWindowClosesBeforeTheSlotLetsItGo)
+{
+    const auto fixture = fervor::test::scanFixturePlugin (*shared);
+    ASSERT_EQ (fixture.name, "FxrackFixture");
+
+    EffectsHost chain;
+    auto slot = chain.getSlot (0);
+    auto holds = [&] (const juce::String& name)
+    {
+        auto* p = slot->getProcessor();
+        return p != nullptr && p->getName() == name;
+    };
+
+    slot->setDescription (fixture, true);
+    ASSERT_TRUE (pumpUntil ([&] { return holds ("FxrackFixture"); }, 10000));
+
+    // The fixture has no editor of its own.
+    auto& window = PluginWindow::getWindowFor (*slot->getProcessor());
+    EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (window.getContentComponent()), nullptr);
+    EXPECT_EQ (window.getName(), "FxrackFixture");
+
+    // Swapped for a built-in effect: the plug-in's window goes first.
+    slot->setDescription (fervor::test::builtInDescription (*shared, 40), true);
+    ASSERT_TRUE (pumpUntil ([&] { return holds ("Gain"); }, 10000));
+    EXPECT_TRUE (PluginWindow::getActiveWindows().isEmpty());
+
+    // Back to the plug-in, then cleared.
+    slot->setDescription (fixture, true);
+    ASSERT_TRUE (pumpUntil ([&] { return holds ("FxrackFixture"); }, 10000));
+    PluginWindow::getWindowFor (*slot->getProcessor());
+    slot->reset();
+    ASSERT_TRUE (pumpUntil ([&] { return slot->getProcessor() == nullptr; }));
+    EXPECT_TRUE (PluginWindow::getActiveWindows().isEmpty());
+}
