@@ -359,3 +359,41 @@ TEST_F (RackViewTest, ScreenshotOfARackWithFourEffects)
         EXPECT_FALSE (fervor::test::sameImages (a, b)) << names[i];
     }
 }
+
+TEST_F (RackViewTest, ThePadPlaysTwoParametersClampedToItsAreaAndDrawsThePuckWhereTheyAre)
+{
+    MidiParam x ("x", juce::NormalisableRange<float> (0.0f, 1.0f));
+    MidiParam y ("y", juce::NormalisableRange<float> (0.0f, 1.0f));
+    XY_EffectPad pad (&x, &y);
+    pad.setSize (100, 100);
+
+    struct Move { juce::Point<float> at; float x, y; };
+    const Move moves[] = { { { 30.0f, 70.0f }, 0.3f, 0.3f },
+                           { { 150.0f, -20.0f }, 1.0f, 1.0f },
+                           { { -10.0f, 130.0f }, 0.0f, 0.0f } };
+
+    for (const auto& m : moves)
+    {
+        pad.mouseDown (fervor::test::mouseEventAt (pad, m.at));
+        EXPECT_TRUE (x.isInGesture() && y.isInGesture());
+        EXPECT_NEAR (x.getNormalisedValue(), m.x, 1e-6f);
+        EXPECT_NEAR (y.getNormalisedValue(), m.y, 1e-6f);
+        pad.mouseDrag (fervor::test::mouseEventAt (pad, { 50.0f, 50.0f }));
+        EXPECT_NEAR (x.getNormalisedValue(), 0.5f, 1e-6f);
+        pad.mouseUp (fervor::test::mouseEventAt (pad, { 50.0f, 50.0f }));
+        EXPECT_FALSE (x.isInGesture() || y.isInGesture());
+    }
+
+    // The glow is centred on the puck.
+    auto renderAt = [&] (float vx, float vy)
+    {
+        x.setNormalisedValue (vx, false, 0.0);
+        y.setNormalisedValue (vy, false, 0.0);
+        return fervor::test::render (pad);
+    };
+
+    const auto lowLeft = renderAt (0.3f, 0.3f);     // puck at (30, 70)
+    const auto highRight = renderAt (0.7f, 0.7f);   // puck at (70, 30)
+    EXPECT_GT (brightnessAt (lowLeft, 30, 70), brightnessAt (lowLeft, 70, 30));
+    EXPECT_GT (brightnessAt (highRight, 70, 30), brightnessAt (highRight, 30, 70));
+}
