@@ -2,9 +2,12 @@
 
 #include "FxrackTestSupport.h"
 #include "core/SharedConstants.h"
+#include "editor/FramePanels.h"
 #include "fxrack/views/EffectsRack.h"
 #include "fxrack/views/PluginWindow.h"
 #include "gui_kit/GuiKitTestSupport.h"
+#include "gui_kit/Screen.h"
+#include "gui_kit/SettingsWindow.h"
 
 using fervor::test::InvertingEffect;
 using fervor::test::pumpUntil;
@@ -396,4 +399,52 @@ TEST_F (RackViewTest, ThePadPlaysTwoParametersClampedToItsAreaAndDrawsThePuckWhe
     const auto highRight = renderAt (0.7f, 0.7f);   // puck at (70, 30)
     EXPECT_GT (brightnessAt (lowLeft, 30, 70), brightnessAt (lowLeft, 70, 30));
     EXPECT_GT (brightnessAt (highRight, 70, 30), brightnessAt (highRight, 30, 70));
+}
+
+namespace
+{
+juce::Component* makeBrowserStandIn (InternalPlugin&)
+{
+    auto* c = new juce::Component ("browser stand-in");
+    c->setSize (200, 100);
+    return c;
+}
+
+SettingsWindow* findPresetPanel()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* screen = dynamic_cast<Screen*> (desktop.getComponent (i)))
+            if (auto* panel = dynamic_cast<SettingsWindow*> (screen->getContent()))
+                return panel;
+
+    return nullptr;
+}
+} // namespace
+
+TEST_F (RackViewTest, ThePresetsButtonOpensTheEffectsPresetBrowser)
+{
+    auto* originalMaker = FramePanels::presetBrowser.get();
+    FramePanels::presetBrowser.install (makeBrowserStandIn);
+
+    EffectsHost chain;
+    auto slot = chain.getSlot (0);
+    EffectPanel panel (slot);
+    panel.setSize (100, 250);
+    slot->setProcessor (std::make_unique<InvertingEffect>());
+    ASSERT_TRUE (pumpUntil ([&] { return panel.getPresetsButton().isEnabled(); }));
+
+    panel.getPresetsButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return findPresetPanel() != nullptr; }));
+    auto* presets = findPresetPanel();
+    EXPECT_EQ (presets->getTitle(), "Inverter Presets");
+    EXPECT_EQ (presets->getOwner(), slot->getProcessor());
+    EXPECT_EQ (presets->getContent()->getName(), "browser stand-in");
+
+    // The panel goes with the effect.
+    slot->clearEffect();
+    EXPECT_TRUE (pumpUntil ([&] { return findPresetPanel() == nullptr; }));
+
+    FramePanels::presetBrowser.install (originalMaker);
 }
