@@ -1,16 +1,13 @@
 #include "core/ForkedPluginScanner.h"
 
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#if FERVOR_SCAN_IN_CHILD
  #include <cerrno>
  #include <csignal>
  #include <poll.h>
  #include <sys/resource.h>
  #include <sys/wait.h>
  #include <unistd.h>
- #define FERVOR_SCAN_IN_CHILD 1
-#else
- #define FERVOR_SCAN_IN_CHILD 0
-#endif
+ #endif
 
 namespace
 {

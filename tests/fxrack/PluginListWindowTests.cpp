@@ -146,6 +146,9 @@ TEST_F (PluginListWindowTest, APluginThatCrashedAScanIsSkippedByTheNextOne)
 
 TEST_F (PluginListWindowTest, APluginThatCrashesWhileScannedLeavesTheProgramRunningAndIsBlacklisted)
 {
+    if (! ForkedPluginScanner::scansInChildProcess)
+        GTEST_SKIP() << "this build scans in its own process";
+
     const juce::String crasher (FXRACK_CRASHER_BUNDLE);
     ASSERT_TRUE (juce::File (crasher).isDirectory());
 
@@ -160,6 +163,9 @@ TEST_F (PluginListWindowTest, APluginThatCrashesWhileScannedLeavesTheProgramRunn
 
 TEST_F (PluginListWindowTest, AScanThatHangsIsEndedAtItsTimeOutAndAScanThatWorksReturnsTheDescriptions)
 {
+    if (! ForkedPluginScanner::scansInChildProcess)
+        GTEST_SKIP() << "this build scans in its own process";
+
     auto* format = vst3Format (*shared);
     ASSERT_NE (format, nullptr);
 
