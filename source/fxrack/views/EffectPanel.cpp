@@ -170,7 +170,6 @@ void EffectPanel::resized()
         case Arrangement::compact: layOutCompact(); break;
         case Arrangement::list:    layOutList();    break;
         case Arrangement::pad:     layOutPad();     break;
-        case Arrangement::none:    break;
     }
 }
 

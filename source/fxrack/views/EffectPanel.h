@@ -40,7 +40,7 @@ public:
     /** Brings buttons, slider names and the layout up to date with the slot. */
     void refreshFromSlot();
 
-    enum class Arrangement { compact, list, pad, none };
+    enum class Arrangement { compact, list, pad };
     /** The arrangement a panel of this size takes. */
     static Arrangement arrangementFor (int width, int height);
 
