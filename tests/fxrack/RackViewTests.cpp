@@ -448,3 +448,73 @@ TEST_F (RackViewTest, ThePresetsButtonOpensTheEffectsPresetBrowser)
 
     FramePanels::presetBrowser.install (originalMaker);
 }
+
+namespace
+{
+/** A window holding a drag source that carries a plug-in identifier and a rack panel. */
+struct DragScene : juce::Component, juce::DragAndDropContainer
+{
+    struct Source : juce::Component
+    {
+        void mouseDrag (const juce::MouseEvent&) override
+        {
+            if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
+                if (! container->isDragAndDropActive())
+                    container->startDragging (identifier, this);
+        }
+
+        juce::String identifier;
+    };
+
+    explicit DragScene (PluginReferencer::Ptr slot) : panel (std::move (slot))
+    {
+        addAndMakeVisible (source);
+        addAndMakeVisible (panel);
+        source.setBounds (0, 0, 50, 50);
+        panel.setBounds (100, 0, 100, 250);
+        setSize (200, 250);
+    }
+
+    /** One mouse event as the windowing system reports it, with or without the left button. */
+    void send (juce::Point<float> at, bool buttonDown)
+    {
+        auto& mods = juce::ModifierKeys::currentModifiers;
+        mods = buttonDown ? mods.withFlags (juce::ModifierKeys::leftButtonModifier) : mods.withoutMouseButtons();
+        getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                     eventTime += 40);
+    }
+
+    Source source;
+    EffectPanel panel;
+    juce::int64 eventTime = juce::Time::currentTimeMillis();
+};
+} // namespace
+
+TEST_F (RackViewTest, APluginDraggedOntoAPanelThroughTheWindowingSystemFillsItsSlot)
+{
+    EffectsHost chain;
+    auto slot = chain.getSlot (0);
+    DragScene scene (slot);
+    scene.source.identifier = fervor::test::builtInDescription (*shared, compressorId).createIdentifierString();
+
+    scene.setTopLeftPosition (200, 200);
+    scene.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    scene.setVisible (true);
+    if (scene.getPeer() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    scene.send ({ 25.0f, 25.0f }, true);
+    scene.send ({ 35.0f, 30.0f }, true);
+    ASSERT_TRUE (scene.isDragAndDropActive());
+
+    scene.send ({ 150.0f, 125.0f }, true);
+    ASSERT_TRUE (pumpUntil ([&] { scene.send ({ 151.0f, 125.0f }, true); return scene.panel.isDragActive(); }));
+
+    scene.send ({ 151.0f, 125.0f }, false);
+    ASSERT_TRUE (pumpUntil ([&] { return slot->getProcessor() != nullptr; }));
+    EXPECT_EQ (slot->getProcessor()->getName(), "Compressor");
+    EXPECT_FALSE (scene.panel.isDragActive());
+
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+}
