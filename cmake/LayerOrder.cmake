@@ -21,8 +21,8 @@ set(FERVOR_LAYERS
     # look and feel, panels, the parameters' MIDI views, controls, views
     "fervor_gui_kit:gui_kit,params/views,gui_kit/controls,gui_kit/views"
     "fervor_online_windows:online/windows"
-    # editor frame, synth editor, effect editors, preset browser
-    "fervor_editors:editor,effect_editors,preset_browser"
+    # editor frame, synth editor, effect editors, preset browser, the effects rack's view and windows
+    "fervor_editors:editor,effect_editors,preset_browser,fxrack/views"
     # the deliverables' own code: processor factory, start-up wiring, standalone program
     "fervor_app:core/factory,standalone")
 

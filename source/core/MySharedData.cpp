@@ -1,4 +1,6 @@
 #include "core/MySharedData.h"
+
+#include "core/ForkedPluginScanner.h"
 #include "core/InternalPluginChunkReader.h"
 
 #include <thread>
@@ -128,6 +130,8 @@ MySharedData::MySharedData()
     commandManager->setFirstCommandTarget (this);
 
     pluginFormatManager.addFormat (new juce::VST3PluginFormat());
+    // A plug-in that crashes while it is scanned takes only the scanning child process down.
+    knownPluginList.setCustomScanner (std::make_unique<ForkedPluginScanner>());
 
     moveOlderSettingsFile();
     settings = openSettingsFile();

@@ -157,17 +157,17 @@ bool EffectsHost::slotLinksParameter (int slotIndex, const MidiParam* param) con
     return false;
 }
 
-void EffectsHost::insertEffect (std::unique_ptr<juce::PluginDescription> description)
+bool EffectsHost::insertEffect (std::unique_ptr<juce::PluginDescription> description)
 {
     if (description == nullptr)
-        return;
+        return false;
 
     for (int i = 0; i < getNumSlots(); ++i)
     {
         if (auto* slot = slotAt (i); slot != nullptr && slot->getProcessor() == nullptr)
         {
             slot->setDescription (*description, false);
-            return;
+            return true;
         }
     }
 
@@ -175,7 +175,15 @@ void EffectsHost::insertEffect (std::unique_ptr<juce::PluginDescription> descrip
     addSlot();
 
     if (getNumSlots() > before)
+    {
         slotAt (before)->setDescription (*description, false);
+        return true;
+    }
+
+    if (before >= maxSlots)
+        showMessageWindow (chainFullMessage);
+
+    return false;
 }
 
 //==============================================================================

@@ -62,8 +62,11 @@ public:
     Slot::Ptr getSlot (int index);
     juce::AudioProcessor* getEffectProcessor (int slotIndex) const override;
     bool slotLinksParameter (int slotIndex, const MidiParam* param) const override;
-    /** Gives the first slot without an effect (or a new one) the description, switched off. */
-    void insertEffect (std::unique_ptr<juce::PluginDescription> description);
+    /** Gives the first slot without an effect (or a new one) the description, switched off. A
+        chain whose twelve slots all hold an effect refuses it and tells the user so (chainFullMessage).
+        Returns whether a slot took the description. Message thread. */
+    bool insertEffect (std::unique_ptr<juce::PluginDescription> description);
+    static constexpr const char* chainFullMessage = "The effects chain is full.\nRemove an effect to make room for another.";
 
     MidiParam* getParam (int index) const override;
     juce::String getParamName (int index) const override;

@@ -26,6 +26,18 @@ void showLoadErrorAlert (const juce::String& message)
 {
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error", message);
 }
+
+/** Closes the windows that show the processor's editor, so none outlives it. Windows live on the
+    message thread; elsewhere (a processor let go from a thread that holds no message-manager lock)
+    there is none to close. */
+void closeWindowsOf (juce::AudioProcessor* processor)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (processor != nullptr && mm != nullptr && mm->currentThreadHasLockedMessageManager()
+        && InternalPlugin::pluginWindowCloser)
+        InternalPlugin::pluginWindowCloser (processor);
+}
 } // namespace
 
 std::function<void (const juce::String&)> PluginEffect::loadErrorReporter = showLoadErrorAlert;
@@ -63,6 +75,7 @@ PluginEffect::~PluginEffect()
 
     if (processor != nullptr)
     {
+        closeWindowsOf (processor.get());
         processor->removeListener (this);
 
         {
@@ -299,6 +312,9 @@ void PluginEffect::loadExternalPlugin()
     if (description == nullptr)
         return;
 
+    // The held plug-in's windows close before another one is loaded in its place.
+    closeWindowsOf (processor.get());
+
     juce::AudioPluginFormatManager formats;
     formats.addFormat (new juce::VST3PluginFormat());
 
@@ -394,6 +410,7 @@ void PluginEffect::releaseProcessorLocked()
 
     {
         const juce::ScopedLock cl (processor->getCallbackLock());
+        closeWindowsOf (processor.get());
         processor->removeListener (this);
     }
 

@@ -4,6 +4,7 @@
 #include "editor/EditorInstall.h"
 #include "effect_editors/EffectEditors.h"
 #include "fxrack/EffectsHost.h"
+#include "fxrack/views/RackViewsInstall.h"
 #include "gui_kit/GuiKitInstall.h"
 #include "online/AutoUpdater.h"
 #include "preset_library/LibraryManager.h"
@@ -24,5 +25,6 @@ void installUpperLayers()
         installGuiKit();
         installEditorFrame();
         installEffectEditors();
+        installRackViews();
     });
 }

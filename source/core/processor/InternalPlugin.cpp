@@ -141,6 +141,9 @@ void InternalPlugin::shutDownThreads()
 
 InternalPlugin::~InternalPlugin()
 {
+    // No window may show an editor of this processor (or, for the top-level processor, of any
+    // effect it hosts) once it starts to go.
+    closePluginWindows();
     shutDownThreads();
     presetStepPoster.reset();
     masterReference.clear();

@@ -10,6 +10,7 @@
 #include "params/ObjectWithParamArray.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class MySharedData;
@@ -171,6 +172,11 @@ public:
     static inline UpperLayerHook<juce::AudioProcessorEditor* (InternalPlugin&)> editorFrameMaker;
     /** Closes the settings panels that belong to a processor. Message thread. */
     static inline UpperLayerHook<void (InternalPlugin*)> settingsWindowCloser;
+    /** Closes the windows that show a processor's editor (PluginWindow::closeWindowsFor).
+        Message thread. */
+    static inline UpperLayerHook<void (juce::AudioProcessor*)> pluginWindowCloser;
+    /** Closes every window of a hosted editor (PluginWindow::closeAllWindows). Message thread. */
+    static inline UpperLayerHook<void()> allPluginWindowsCloser;
 
     //==============================================================================
     // Preset information (the preset library works on these)
@@ -249,6 +255,13 @@ private:
 
     void configureBaseParameters();
     void closeSettingsWindows();
+    /** Closes the windows of hosted editors on the way out: every one for a top-level processor,
+        else those that show this processor. */
+    void closePluginWindows();
+    /** Runs a window-closing step of the shut-down on the message thread: at once there, under the
+        message-manager lock from another thread for a top-level processor, else not at all
+        (effects and embedded processors go on the message thread with their owners). */
+    void runWindowTeardown (const std::function<void()>& step);
     void postPresetStep (PresetStep step);
     void runApplyStateJob (juce::ValueTree heldTree);
     void rememberAppliedValues();

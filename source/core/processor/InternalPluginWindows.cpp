@@ -1,5 +1,6 @@
 // The processor's editor frame and its settings panels belong to the layers above; they install
-// how both are made and closed (editorFrameMaker, settingsWindowCloser).
+// how both are made and closed (editorFrameMaker, settingsWindowCloser), and how the windows of
+// hosted editors are closed (pluginWindowCloser, allPluginWindowsCloser).
 
 #include "core/processor/InternalPlugin.h"
 
@@ -13,14 +14,14 @@ bool InternalPlugin::hasEditor() const
     return static_cast<bool> (editorFrameMaker);
 }
 
-void InternalPlugin::closeSettingsWindows()
+void InternalPlugin::runWindowTeardown (const std::function<void()>& step)
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || ! settingsWindowCloser)
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        settingsWindowCloser (this);
+        step();
         return;
     }
 
@@ -30,5 +31,26 @@ void InternalPlugin::closeSettingsWindows()
         return;
 
     const juce::MessageManagerLock lock;
-    settingsWindowCloser (this);
+    step();
+}
+
+void InternalPlugin::closeSettingsWindows()
+{
+    if (settingsWindowCloser)
+        runWindowTeardown ([this] { settingsWindowCloser (this); });
+}
+
+void InternalPlugin::closePluginWindows()
+{
+    if (topLevel)
+    {
+        if (allPluginWindowsCloser)
+            runWindowTeardown ([] { allPluginWindowsCloser(); });
+    }
+    else if (pluginWindowCloser)
+    {
+        // A slot closes its effect's windows before it lets the effect go; this is the last net
+        // for a processor deleted some other way.
+        runWindowTeardown ([this] { pluginWindowCloser (this); });
+    }
 }
