@@ -3,9 +3,11 @@
 // the last-started voice's envelope and the synth's own parameters.
 
 #include "editor/ADSR_GenGraph.h"
+#include "editor/EditorTestSupport.h"
 #include "editor/Synth_ADSR_UI.h"
 #include "editor/SynthControlsTestSupport.h"
 #include "gui_kit/ImageChecks.h"
+#include "gui_kit/RealMouseEvents.h"
 #include "params/MidiParam.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +95,21 @@ int sustainLinePixels (const juce::Image& picture, juce::Colour stageColour)
     return pixels::countNear (picture, line, stageColour, 30);
 }
 
+/** The stage colour of a graph at an envelope level. */
+juce::Colour stageColourOf (ADSR_GenGraph& graph, float level)
+{
+    const auto accent = graph.findColour (Palette::accent);
+    return accent.withBrightness (0.5f + 0.5f * level).withHue (std::fmod (accent.getHue() + 0.1f * level, 1.0f));
+}
+
+void runIntoSustain (ADSR_Generator& env)
+{
+    env.noteOn (true);
+    for (int i = 0; i < 1000 && env.getState() != ADSR_Generator::sustain; ++i)
+        env.advance (512);
+    ASSERT_EQ (env.getState(), (int) ADSR_Generator::sustain);
+}
+
 TEST_F (ADSR_GenGraphTest, HighlightsTheSustainStageWithoutAGlowAndNothingWhenIdle)
 {
     const auto accent = graph.findColour (Palette::accent);
@@ -100,16 +117,9 @@ TEST_F (ADSR_GenGraphTest, HighlightsTheSustainStageWithoutAGlowAndNothingWhenId
     const auto idle = render (graph);
     EXPECT_EQ (sustainLinePixels (idle, accent.withBrightness (0.5f)), 0);
 
-    env.noteOn (true);
-    for (int i = 0; i < 1000 && env.getState() != ADSR_Generator::sustain; ++i)
-        env.advance (512);
-    ASSERT_EQ (env.getState(), (int) ADSR_Generator::sustain);
-
-    const float level = env.getLevel();
-    const auto stageColour = accent.withBrightness (0.5f + 0.5f * level)
-                                   .withHue (std::fmod (accent.getHue() + 0.1f * level, 1.0f));
+    runIntoSustain (env);
     const auto sustaining = render (graph);
-    EXPECT_GT (sustainLinePixels (sustaining, stageColour), 20);
+    EXPECT_GT (sustainLinePixels (sustaining, stageColourOf (graph, env.getLevel())), 20);
 
     // In the attack the glow travels: the picture is brighter somewhere than the still curve.
     env.reset();
@@ -118,6 +128,22 @@ TEST_F (ADSR_GenGraphTest, HighlightsTheSustainStageWithoutAGlowAndNothingWhenId
     ASSERT_EQ (env.getState(), (int) ADSR_Generator::attack);
     const auto attacking = render (graph);
     EXPECT_GT (pixels::brightness (attacking, { 0, 0, 50, 200 }), pixels::brightness (idle, { 0, 0, 50, 200 }));
+}
+
+TEST_F (ADSR_GenGraphTest, SustainHighlightShowsOnScreen)
+{
+    OnDesktop window (graph);
+    if (! window.onDesktop())
+        GTEST_SKIP() << "needs a display";
+
+    runIntoSustain (env);
+
+    // The graph's own timer repaints it; the X server's picture shows the highlighted line.
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        const auto shot = grabScreen (graph.getScreenBounds());
+        return shot.isValid() && sustainLinePixels (shot, stageColourOf (graph, env.getLevel())) > 20;
+    }, 10000));
 }
 
 //==============================================================================
