@@ -63,7 +63,6 @@ protected:
     Shape makeShape() const;
     float slopeValue (int parameterIndex) const;
 
-    juce::OwnedArray<juce::Component> children;
     std::array<float, 4> fractions {};
     std::array<float, 4> dragStartValues {};
     int selectedHandle = noHandle;
