@@ -77,7 +77,7 @@ private:
     WaveformComboBox selector { "wave" };
     bool fadeOnHover = true;
     juce::ComponentAnimator animator;
-    std::shared_ptr<MySharedData> sharedData;
+    std::shared_ptr<MySharedData> sharedData;   // keeps the shared data, and the look and feel it installs, alive
     juce::Array<float> ring;
     int writePosition = 0;
 

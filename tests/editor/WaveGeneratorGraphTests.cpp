@@ -1,10 +1,12 @@
 // The LFO graph: the XY pad's mapping and gestures, the selector's hover behaviour and its hold
 // on the generator's shape, and the scrolling trace drawn from the generator's display feed.
 
+#include "editor/EditorTestSupport.h"
 #include "editor/WaveGeneratorGraph.h"
 #include "gui_kit/ControlsTestSupport.h"
 #include "gui_kit/GuiKitTestSupport.h"
 #include "gui_kit/ImageChecks.h"
+#include "gui_kit/RealMouseEvents.h"
 #include "params/MidiParam.h"
 #include "support/TestHelpers.h"
 
@@ -162,6 +164,39 @@ TEST_F (WaveGeneratorGraphTest, TraceScrollsInOnlyWhenEnoughNewSamplesArrived)
 
     EXPECT_NEAR (lowest, 25, 3);
     EXPECT_NEAR (highest, 75, 3);
+}
+
+TEST_F (WaveGeneratorGraphTest, NewTraceScrollsInOnScreen)
+{
+    OnDesktop window (graph);
+    if (! window.onDesktop())
+        GTEST_SKIP() << "needs a display";
+
+    // First the empty well as the X server shows it, then the strip that the graph's own timer
+    // draws once samples arrive: new pixels at the right, the left as it was.
+    juce::Image before;
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        before = grabScreen (graph.getScreenBounds());
+        return before.isValid() && ! pixels::isUniform (before, {}, 8)   // the frame is drawn
+            && pixels::distance (before.getPixelAt (100, 50), graph.findColour (Palette::well)) <= 12;
+    }, 10000));
+
+    feed (400);
+    const juce::Rectangle<int> newStrip { 130, 10, 60, 80 }, oldPart { 10, 10, 30, 80 };
+    juce::Image after;
+
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        after = grabScreen (graph.getScreenBounds());
+        int changed = 0;
+        pixels::forEachPixel (after, newStrip, [&] (int x, int y, juce::Colour c) { changed += pixels::distance (c, before.getPixelAt (x, y)) > 40 ? 1 : 0; });
+        return changed > 60;
+    }, 10000));
+
+    int changedOld = 0;
+    pixels::forEachPixel (after, oldPart, [&] (int x, int y, juce::Colour c) { changedOld += pixels::distance (c, before.getPixelAt (x, y)) > 12 ? 1 : 0; });
+    EXPECT_EQ (changedOld, 0);
 }
 
 TEST_F (WaveGeneratorGraphTest, DepthZeroDrawsAFlatLineAtHalfHeight)

@@ -108,6 +108,12 @@ void ADSR_Generator::registerAsListener()
     });
 }
 
+void ADSR_Generator::publishState() noexcept
+{
+    shownState.store (state, std::memory_order_relaxed);
+    shownSegmentTime.store (segmentTime, std::memory_order_relaxed);
+}
+
 void ADSR_Generator::notifyChange()
 {
     // Change messages post to the message queue: only from the message thread itself.
@@ -340,6 +346,7 @@ void ADSR_Generator::noteOn (bool resetLevel)
         level.store (0.0);
 
     segmentTime = findStartTime (attack);
+    publishState();
 }
 
 void ADSR_Generator::noteOff (bool allowTailOff)
@@ -358,6 +365,8 @@ void ADSR_Generator::noteOff (bool allowTailOff)
         segmentTime = 0.0;
         active = false;
     }
+
+    publishState();
 }
 
 void ADSR_Generator::reset()
@@ -365,6 +374,7 @@ void ADSR_Generator::reset()
     state = idle;
     active = false;
     level.store (0.0);
+    publishState();
     notifyChange();
 }
 
@@ -377,6 +387,7 @@ bool ADSR_Generator::isActive()
     {
         state = idle;
         active = false;
+        publishState();
     }
 
     return active;
@@ -419,6 +430,7 @@ float ADSR_Generator::advance (int numSamples)
 
     const double newLevel = levelAt (state, segmentTime);
     level.store (newLevel);
+    publishState();
     return (float) newLevel;
 }
 
@@ -436,6 +448,7 @@ void ADSR_Generator::applyToBuffer (juce::AudioBuffer<float>& buffer)
     if (current == 0.0 && state != attack)
     {
         state = idle;
+        publishState();
         buffer.clear();
         return;
     }
@@ -486,6 +499,7 @@ void ADSR_Generator::applyToBuffer (juce::AudioBuffer<float>& buffer)
     }
 
     level.store (current);
+    publishState();
 
     const float rms0 = channels > 0 ? buffer.getRMSLevel (0, 0, n) : 0.0f;
     const float rms1 = channels > 1 ? buffer.getRMSLevel (1, 0, n) : 0.0f;

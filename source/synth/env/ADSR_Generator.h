@@ -94,8 +94,10 @@ public:
     void reset();
     bool isActive();
     float getLevel() const noexcept               { return (float) level.load(); }
-    int getState() const noexcept                 { return state; }
-    double getSegmentTime() const noexcept        { return segmentTime; }
+    /** The stage and the time spent in it (ms) as of the end of the last call on the audio
+        thread; safe to read from any thread. */
+    int getState() const noexcept                 { return shownState.load (std::memory_order_relaxed); }
+    double getSegmentTime() const noexcept        { return shownSegmentTime.load (std::memory_order_relaxed); }
 
     /** Moves the envelope by a whole block and returns the new level. */
     float advance (int numSamples);
@@ -139,6 +141,8 @@ private:
     void storeTime (int index, double ms);
     double findStartTime (int forState);
     void notifyChange();
+    /** Copies the stage and its time where other threads read them. */
+    void publishState() noexcept;
 
     std::shared_ptr<MySharedData> sharedData;
     std::array<std::unique_ptr<MidiParam>, numParameters> parameters;
@@ -150,6 +154,8 @@ private:
     std::atomic<double> level { 0.0 };
     std::atomic<double> sustainLevel { 1.0 };
     double segmentTime = 0.0;
+    std::atomic<int> shownState { idle };
+    std::atomic<double> shownSegmentTime { 0.0 };
     double segmentStartLevel = 0.0;
     std::atomic<double> sampleRate { 44100.0 };   // written by prepare, read by the message thread too
     bool active = false;
