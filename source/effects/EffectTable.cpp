@@ -7,6 +7,7 @@
 #include "effects/ConvolutionProcessor.h"
 #include "effects/DelayProcessor.h"
 #include "effects/DynFilterProcessor.h"
+#include "effects/EmbertineProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
@@ -59,6 +60,7 @@ const EffectTableEntry table[] = {
     { 34, "Tremolo",              make<TremoloProcessor> },
     { 35, "Vibrato",              make<VibratoProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
+    { 38, "Embertine",            make<EmbertineProcessor> },
     { 39, "Graphic Equalizer",    make<GraphicEQProcessor> },
     { 40, "Gain",                 make<GainProcessor> },
     { 49, "Stutter",              make<StutterProcessor> },

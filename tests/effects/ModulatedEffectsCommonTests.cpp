@@ -10,6 +10,7 @@
 #include "effects/BitCrusherProcessor.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/DelayProcessor.h"
+#include "effects/EmbertineProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FlangerProcessor.h"
 #include "effects/GainProcessor.h"
@@ -147,6 +148,12 @@ const EffectCase effectCases[] = {
       {
           auto& o = static_cast<OverdriveProcessor&> (p);
           return std::vector<InternalPlugin*> { &o.eq, &o.compressor };
+      } },
+    { "Embertine", make<EmbertineProcessor>, EmbertineProcessor::useLimiterIndex, 1.0f,
+      [] (InternalPlugin& p)
+      {
+          auto& e = static_cast<EmbertineProcessor&> (p);
+          return std::vector<InternalPlugin*> { &e.graphicEq, &e.compressor };
       } },
     { "Limiter", make<LimiterProcessor>, LimiterProcessor::compThresholdIndex, 0.0f,
       [] (InternalPlugin& p)

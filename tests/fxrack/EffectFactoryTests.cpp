@@ -11,6 +11,7 @@
 #include "effects/ConvolutionProcessor.h"
 #include "effects/DelayProcessor.h"
 #include "effects/DynFilterProcessor.h"
+#include "effects/EmbertineProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
@@ -73,6 +74,7 @@ const FactoryEntry factoryTable[] = {
     { 34, "Tremolo",              true,  isA<TremoloProcessor> },
     { 35, "Vibrato",              true,  isA<VibratoProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
+    { 38, "Embertine",            true,  isA<EmbertineProcessor> },
     { 39, "Graphic Equalizer",    true,  isA<GraphicEQProcessor> },
     { 40, "Gain",                 true,  isA<GainProcessor> },
     { 49, "Stutter",              true,  isA<StutterProcessor> },
