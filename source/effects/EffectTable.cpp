@@ -25,6 +25,7 @@
 #include "effects/SkewboxProcessor.h"
 #include "effects/StutterProcessor.h"
 #include "effects/TremoloProcessor.h"
+#include "effects/VaultsongProcessor.h"
 #include "effects/VibratoProcessor.h"
 #include "effects/Vocoder.h"
 
@@ -59,6 +60,7 @@ const EffectTableEntry table[] = {
     { 33, "Impulse Tester",       make<ConvolutionProcessor> },
     { 34, "Tremolo",              make<TremoloProcessor> },
     { 35, "Vibrato",              make<VibratoProcessor> },
+    { 36, "Vaultsong",            make<VaultsongProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
     { 38, "Embertine",            make<EmbertineProcessor> },
     { 39, "Graphic Equalizer",    make<GraphicEQProcessor> },

@@ -23,6 +23,7 @@
 #include "effects/SkewboxProcessor.h"
 #include "effects/StutterProcessor.h"
 #include "effects/TremoloProcessor.h"
+#include "effects/VaultsongProcessor.h"
 #include "effects/VibratoProcessor.h"
 #include "effects/Vocoder.h"
 
@@ -155,6 +156,8 @@ const EffectCase effectCases[] = {
           auto& e = static_cast<EmbertineProcessor&> (p);
           return std::vector<InternalPlugin*> { &e.graphicEq, &e.compressor };
       } },
+    { "Vaultsong", make<VaultsongProcessor>, VaultsongProcessor::outIndex, 0.5f,
+      [] (InternalPlugin& p) { return std::vector<InternalPlugin*> { &static_cast<VaultsongProcessor&> (p).eq }; } },
     { "Limiter", make<LimiterProcessor>, LimiterProcessor::compThresholdIndex, 0.0f,
       [] (InternalPlugin& p)
       {

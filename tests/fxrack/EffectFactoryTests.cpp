@@ -29,6 +29,7 @@
 #include "effects/SkewboxProcessor.h"
 #include "effects/StutterProcessor.h"
 #include "effects/TremoloProcessor.h"
+#include "effects/VaultsongProcessor.h"
 #include "effects/VibratoProcessor.h"
 #include "effects/Vocoder.h"
 
@@ -73,6 +74,7 @@ const FactoryEntry factoryTable[] = {
     { 33, "Impulse Tester",       false, isA<ConvolutionProcessor> },
     { 34, "Tremolo",              true,  isA<TremoloProcessor> },
     { 35, "Vibrato",              true,  isA<VibratoProcessor> },
+    { 36, "Vaultsong",            true,  isA<VaultsongProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
     { 38, "Embertine",            true,  isA<EmbertineProcessor> },
     { 39, "Graphic Equalizer",    true,  isA<GraphicEQProcessor> },
