@@ -5,6 +5,7 @@
 #include "core/processor/EffectEditorRegistry.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
+#include "effects/ShownAliases.h"
 #include "effects/dsp/RingBufferRamps.h"
 
 #include <cmath>
@@ -16,12 +17,6 @@ using Row = EffectParameterRow;
 
 const juce::Identifier convFileKey ("convFile");
 const EffectParameterRow preDelayRow { "PreDelay", 0.0f, 200.0f, "ms", 15.0f, 0.0f, Row::unset, 0.0f };
-
-struct ShownAlias
-{
-    int source;
-    const char* shown;
-};
 
 const ShownAlias eqAliases[] = {
     { MultiBandEQProcessor::hiGainIndex, "Hi" },
@@ -125,8 +120,7 @@ VaultsongProcessor::VaultsongProcessor()
     addAliasParameter (*this, *compressor.getParam (CompressorProcessor::preGainParam), "Push");
     addParam (makeEffectParameter (preDelayRow));
 
-    for (const auto& alias : eqAliases)
-        addAliasParameter (*this, *eq.getParam (alias.source), alias.shown);
+    addShownAliases (*this, eq, eqAliases);
 
     auto* out = addAliasParameter (*this, audioNode.getVolumeParam(), "Out");
     out->setDefaultValue (80.0f / 86.0f, true);
