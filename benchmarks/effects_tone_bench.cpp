@@ -1,13 +1,16 @@
-// The tone and dynamics effects per stereo sample at their defaults (the overdrive switched on,
-// as a new one starts off), plus the overdrive with every harmonic stage running and the
-// convolution with a two-second response.
+// The tone and dynamics effects per stereo sample at their defaults (the overdrive and the
+// Embertine switched on, as new ones start off), plus the overdrive with every harmonic stage
+// running, the Embertine with its limiter, and the convolution and the convolution echo with a
+// two-second response.
 
 #include "dsp/BenchSignals.h"
 #include "core/MySharedData.h"
 #include "effects/BitCrusherProcessor.h"
 #include "effects/ConvolutionProcessor.h"
+#include "effects/EmbertineProcessor.h"
 #include "effects/GainProcessor.h"
 #include "effects/OverdriveProcessor.h"
+#include "effects/VaultsongProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,14 +74,11 @@ void BM_Overdrive (benchmark::State& state)
     runEffect (state, effect);
 }
 
-void BM_Convolution (benchmark::State& state)
+/** A temporary WAV file of two seconds of decaying stereo noise; deleted with the object. */
+struct TwoSecondResponse
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    ConvolutionProcessor effect;
-    const auto file = juce::File::createTempFile ("wav");
-
+    TwoSecondResponse()
     {
-        // Two seconds of decaying noise.
         juce::AudioBuffer<float> response (2, (int) rate * 2);
         std::mt19937 generator (3);
         std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
@@ -92,10 +92,37 @@ void BM_Convolution (benchmark::State& state)
         writer->writeFromAudioSampleBuffer (response, 0, response.getNumSamples());
     }
 
-    effect.loadImpulseResponse (file);
+    ~TwoSecondResponse() { file.deleteFile(); }
+
+    juce::File file = juce::File::createTempFile ("wav");
+};
+
+void BM_Convolution (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    ConvolutionProcessor effect;
+    const TwoSecondResponse response;
+    effect.loadImpulseResponse (response.file);
     effect.prepareToPlay (rate, blockSize);   // the response is ready for the first block
     runEffect (state, effect);
-    file.deleteFile();
+}
+
+void BM_Embertine (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    EmbertineProcessor effect;
+    effect.enabledParam.setPlainValue (1.0f);
+    effect.getParam (EmbertineProcessor::useLimiterIndex)->setPlainValue ((float) state.range (0));
+    runEffect (state, effect);
+}
+
+void BM_Vaultsong (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    VaultsongProcessor effect;
+    const TwoSecondResponse response;
+    effect.loadImpulseResponse (response.file);
+    runEffect (state, effect);
 }
 } // namespace
 
@@ -103,3 +130,5 @@ BENCHMARK (BM_Gain);
 BENCHMARK (BM_BitCrusher);
 BENCHMARK (BM_Overdrive)->Arg (0)->Arg (1);
 BENCHMARK (BM_Convolution);
+BENCHMARK (BM_Embertine)->Arg (0)->Arg (1);
+BENCHMARK (BM_Vaultsong);

@@ -7,6 +7,7 @@
 #include "effects/ConvolutionProcessor.h"
 #include "effects/DelayProcessor.h"
 #include "effects/DynFilterProcessor.h"
+#include "effects/EmbertineProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
@@ -24,6 +25,7 @@
 #include "effects/SkewboxProcessor.h"
 #include "effects/StutterProcessor.h"
 #include "effects/TremoloProcessor.h"
+#include "effects/VaultsongProcessor.h"
 #include "effects/VibratoProcessor.h"
 #include "effects/Vocoder.h"
 
@@ -58,7 +60,9 @@ const EffectTableEntry table[] = {
     { 33, "Impulse Tester",       make<ConvolutionProcessor> },
     { 34, "Tremolo",              make<TremoloProcessor> },
     { 35, "Vibrato",              make<VibratoProcessor> },
+    { 36, "Vaultsong",            make<VaultsongProcessor> },
     { 37, "Compressor",           make<CompressorProcessor> },
+    { 38, "Embertine",            make<EmbertineProcessor> },
     { 39, "Graphic Equalizer",    make<GraphicEQProcessor> },
     { 40, "Gain",                 make<GainProcessor> },
     { 49, "Stutter",              make<StutterProcessor> },

@@ -4,6 +4,7 @@
 #include "core/processor/EffectEditorRegistry.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
+#include "effects/ShownAliases.h"
 
 #include <cmath>
 
@@ -22,12 +23,6 @@ const EffectParameterRow distRows[] = {
     { "Dist E", 0.0f, 100.0f, "%", Row::unset, 0.0f },
 };
 const EffectParameterRow gainRow { "Gain", 0.0f, 24.0f, "dB", Row::unset, 0.0f };
-
-struct ShownAlias
-{
-    int source;
-    const char* shown;
-};
 
 const ShownAlias eqAliases[] = {
     { MultiBandEQProcessor::lowGainIndex, "Lo" },
@@ -67,11 +62,8 @@ OverdriveProcessor::OverdriveProcessor()
     for (const auto& row : distRows)
         addParam (makeEffectParameter (row));
 
-    for (const auto& alias : eqAliases)
-        addAliasParameter (*this, *eq.getParam (alias.source), alias.shown);
-
-    for (const auto& alias : compressorAliases)
-        addAliasParameter (*this, *compressor.getParam (alias.source), alias.shown);
+    addShownAliases (*this, eq, eqAliases);
+    addShownAliases (*this, compressor, compressorAliases);
 
     addParam (makeEffectParameter (gainRow));
 

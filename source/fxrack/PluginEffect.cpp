@@ -252,6 +252,8 @@ void PluginEffect::mixBack (juce::AudioBuffer<float>& block, int n)
         target = 0.0f;
     else if (auto* effect = getInternalEffect(); effect != nullptr && effect->isLoading())
         target = 0.0f;
+    else if (effect != nullptr && effect->appliesItsOwnMix())
+        target = 1.0f;
 
     const auto g0 = mixRamp.getCurrentValue();
     mixRamp.setTargetValue (juce::jlimit (0.0f, 1.0f, target));

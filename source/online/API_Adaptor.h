@@ -42,6 +42,7 @@ public:
     static constexpr juce::uint32 replyLifetimeMs = 5000;
     static constexpr int queuedPostTimeoutMs = 6000;
     static constexpr int synchronousPostTimeoutMs = 5000;
+    static constexpr int uploadTimeoutMs = 20000;
 
     /** Sends a pending crash report when the data root holds a "crashLog" file. */
     API_Adaptor();
@@ -155,6 +156,13 @@ public:
     ApiResponse listPacks (const juce::String& productName);
     ApiResponse getPresetById (int presetId);
     ApiResponse getPresetByName (const juce::String& productName, const juce::String& presetName, bool synchronous);
+
+    /** "audioclip/upload_audio/": sends the audio file (as "audio/wav") with the user's id, its
+        name without extension as title and the pack name (when not empty), and waits up to 20000 ms
+        on the calling thread. The parsed reply (a "response" tree); an invalid tree when nothing was
+        sent or no answer that is JSON came back. Another thread may cancel the wait. */
+    juce::ValueTree uploadAudioClip (const juce::File& audio, const juce::String& pack,
+                                     WebService::Cancellation* cancellation = nullptr);
 
     void getAudioInfo (const juce::String& file, const juce::String& pack);
     juce::ValueTree getAudioInfoByFileName (const juce::String& fileName, const juce::String& pack);

@@ -308,6 +308,32 @@ void API_Adaptor::getAudioOwnership (int id, bool synchronous)
 }
 
 //==============================================================================
+// Uploads
+
+juce::ValueTree API_Adaptor::uploadAudioClip (const juce::File& audio, const juce::String& pack,
+                                              WebService::Cancellation* cancellation)
+{
+    if (! audio.existsAsFile())
+        return {};
+
+    auto url = makeRequest ("audioclip/upload_audio/")
+                   .withParameter ("user_id", userData.getProperty ("id", -1).toString())
+                   .withParameter ("title", audio.getFileNameWithoutExtension());
+    url = withIf (url, pack.isNotEmpty(), "pack", pack).withFileToUpload ("audio_file", audio, "audio/wav");
+
+    if (! canReach (url))
+        return {};
+
+    const auto answer = WebService::send (url, uploadTimeoutMs, juce::URL::ParameterHandling::inPostData, cancellation);
+    juce::ValueTree reply ("response");
+
+    if (answer.trim().isEmpty() || ! JsonToJuceReader::parse (answer, reply))
+        return {};
+
+    return reply;
+}
+
+//==============================================================================
 // Preset downloads
 
 void API_Adaptor::downloadPresetFile (const juce::String& presetName, const juce::String& productName)

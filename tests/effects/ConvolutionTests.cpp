@@ -9,6 +9,7 @@
 #include "support/FakeWebService.h"
 #include "support/ProcessorWaits.h"
 #include "support/TestHelpers.h"
+#include "WavFiles.h"
 
 #include "core/MySharedData.h"
 #include "core/SharedConstants.h"
@@ -24,34 +25,6 @@ namespace
 using namespace fervor::test;
 
 constexpr double rate = 48000.0;
-
-/** Writes a 32-bit float WAV of the given channels at 48 kHz. */
-void writeWav (const juce::File& file, const std::vector<std::vector<float>>& channels)
-{
-    file.deleteFile();
-    file.getParentDirectory().createDirectory();
-    juce::AudioBuffer<float> buffer ((int) channels.size(), (int) channels[0].size());
-
-    for (size_t ch = 0; ch < channels.size(); ++ch)
-        if (! channels[ch].empty())
-            buffer.copyFrom ((int) ch, 0, channels[ch].data(), (int) channels[ch].size());
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate,
-                                                                           (unsigned int) channels.size(), 32, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
-std::vector<float> impulse (int length, std::initializer_list<std::pair<int, float>> taps)
-{
-    std::vector<float> h ((size_t) length, 0.0f);
-
-    for (const auto& [position, level] : taps)
-        h[(size_t) position] = level;
-
-    return h;
-}
 
 /** Runs noise through the convolution until a block matches the expected output of the filter
     h (plain convolution), or the time-out passes. */

@@ -10,6 +10,7 @@
 #include "effects/BitCrusherProcessor.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/DelayProcessor.h"
+#include "effects/EmbertineProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FlangerProcessor.h"
 #include "effects/GainProcessor.h"
@@ -22,6 +23,7 @@
 #include "effects/SkewboxProcessor.h"
 #include "effects/StutterProcessor.h"
 #include "effects/TremoloProcessor.h"
+#include "effects/VaultsongProcessor.h"
 #include "effects/VibratoProcessor.h"
 #include "effects/Vocoder.h"
 
@@ -148,6 +150,14 @@ const EffectCase effectCases[] = {
           auto& o = static_cast<OverdriveProcessor&> (p);
           return std::vector<InternalPlugin*> { &o.eq, &o.compressor };
       } },
+    { "Embertine", make<EmbertineProcessor>, EmbertineProcessor::useLimiterIndex, 1.0f,
+      [] (InternalPlugin& p)
+      {
+          auto& e = static_cast<EmbertineProcessor&> (p);
+          return std::vector<InternalPlugin*> { &e.graphicEq, &e.compressor };
+      } },
+    { "Vaultsong", make<VaultsongProcessor>, VaultsongProcessor::outIndex, 0.5f,
+      [] (InternalPlugin& p) { return std::vector<InternalPlugin*> { &static_cast<VaultsongProcessor&> (p).eq }; } },
     { "Limiter", make<LimiterProcessor>, LimiterProcessor::compThresholdIndex, 0.0f,
       [] (InternalPlugin& p)
       {

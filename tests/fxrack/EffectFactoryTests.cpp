@@ -11,6 +11,7 @@
 #include "effects/ConvolutionProcessor.h"
 #include "effects/DelayProcessor.h"
 #include "effects/DynFilterProcessor.h"
+#include "effects/EmbertineProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "effects/FlangerProcessor.h"
@@ -28,6 +29,7 @@
 #include "effects/SkewboxProcessor.h"
 #include "effects/StutterProcessor.h"
 #include "effects/TremoloProcessor.h"
+#include "effects/VaultsongProcessor.h"
 #include "effects/VibratoProcessor.h"
 #include "effects/Vocoder.h"
 
@@ -72,7 +74,9 @@ const FactoryEntry factoryTable[] = {
     { 33, "Impulse Tester",       false, isA<ConvolutionProcessor> },
     { 34, "Tremolo",              true,  isA<TremoloProcessor> },
     { 35, "Vibrato",              true,  isA<VibratoProcessor> },
+    { 36, "Vaultsong",            true,  isA<VaultsongProcessor> },
     { 37, "Compressor",           true,  isA<CompressorProcessor> },
+    { 38, "Embertine",            true,  isA<EmbertineProcessor> },
     { 39, "Graphic Equalizer",    true,  isA<GraphicEQProcessor> },
     { 40, "Gain",                 true,  isA<GainProcessor> },
     { 49, "Stutter",              true,  isA<StutterProcessor> },

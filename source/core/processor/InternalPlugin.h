@@ -111,6 +111,10 @@ public:
     virtual void setPresetOwned (bool owned);
     virtual void setAssetOwned (bool owned);
     virtual void uploadCustomAssets (bool isContentEditor) {}
+    /** True for an effect that mixes dry and wet by its own "Mix" inside process: the output
+        stage and the effect slot then pass its output as it is ("Enabled" off still gives the
+        dry signal). */
+    virtual bool appliesItsOwnMix() const noexcept { return false; }
     /** The processor's own control component, owned by the caller (usually the one registered
         for its class in EffectEditorRegistry). */
     virtual juce::Component* createEffectEditor() = 0;
@@ -187,6 +191,11 @@ public:
     juce::ValueTree getPresetAssetTree (const juce::String& name);
     void resetPresetInfo();
     void setPresetInfo (juce::ValueTree info);
+    /** The current preset's asset link: its "download_link", else "audio_link", else
+        "preview_link"; an empty URL when it has none. */
+    juce::URL getAssetLink();
+    /** The local file of the asset link (see linkToLocalFile); an empty file without a link. */
+    juce::File getAssetLocalFile();
     void applyAssetInfo (juce::ValueTree asset);
     void requestPresetRefresh (bool force);
     bool loadPresetByName (const juce::String& name);

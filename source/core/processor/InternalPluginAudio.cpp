@@ -313,7 +313,7 @@ void InternalPlugin::applyOutputStage (juce::AudioBuffer<float>& buffer)
     if (isBusy() || dryBuffer.getNumChannels() == 0)
         return;
 
-    const auto m = enabledParam.getPlainValue() != 0.0f ? mixParam.getNormalisedValue() : 0.0f;
+    const auto m = enabledParam.getPlainValue() != 0.0f ? (appliesItsOwnMix() ? 1.0f : mixParam.getNormalisedValue()) : 0.0f;
     const auto s = mixRamp;
     const auto e = m;
     mixRamp = m;

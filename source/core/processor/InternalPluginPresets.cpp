@@ -8,6 +8,7 @@
 #include "core/SafeDirectory.h"
 #include "core/processor/InternalPluginThreads.h"
 #include "core/SharedConstants.h"
+#include "online/LinkToLocalFile.h"
 
 namespace
 {
@@ -117,6 +118,24 @@ void InternalPlugin::setPresetInfo (juce::ValueTree info)
     }
 
     refreshPresetNameFlag();
+}
+
+juce::URL InternalPlugin::getAssetLink()
+{
+    // Read only: asking for the link never adds an asset to the preset information.
+    const auto asset = metaTree.getChildWithName (assetId);
+
+    for (const auto* key : { "download_link", "audio_link", "preview_link" })
+        if (asset.hasProperty (key))
+            return juce::URL (asset.getProperty (key).toString());
+
+    return {};
+}
+
+juce::File InternalPlugin::getAssetLocalFile()
+{
+    const auto link = getAssetLink();
+    return link.isEmpty() ? juce::File() : linkToLocalFile (link);
 }
 
 void InternalPlugin::applyAssetInfo (juce::ValueTree asset)
