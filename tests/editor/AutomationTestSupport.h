@@ -5,6 +5,7 @@
 
 #include "editor/EditorTestSupport.h"
 #include "params/ParameterAutomator.h"
+#include "support/Snapshots.h"
 
 namespace fervor::test
 {
@@ -53,14 +54,4 @@ struct ChangeCounter : juce::ChangeListener
     int count = 0;
 };
 
-/** Writes the picture to <build>/snapshots/<name>.png. */
-inline void savePng (const juce::Image& image, const juce::String& name)
-{
-    auto folder = juce::File (FERVOR_BINARY_DIR).getChildFile ("snapshots");
-    folder.createDirectory();
-    auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
 } // namespace fervor::test

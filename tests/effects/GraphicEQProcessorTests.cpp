@@ -86,7 +86,9 @@ TEST (GraphicEQ, ParametersKeepTheirNamesKeysRangesAndNeutralDefaults)
         EXPECT_NEAR (p.convertFrom0to1 (p.getDefaultValue()), 0.0f, 1.0e-3f) << "the default is neutral";
 
         if (k > 0)
+        {
             EXPECT_GT (GraphicEQProcessor::bandFrequency (k), GraphicEQProcessor::bandFrequency (k - 1));
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "gui_kit/GuiKitTestSupport.h"
 #include "gui_kit/Screen.h"
 #include "gui_kit/SettingsWindow.h"
+#include "support/Snapshots.h"
 
 using fervor::test::InvertingEffect;
 using fervor::test::pumpUntil;
@@ -327,14 +328,7 @@ TEST_F (RackViewTest, ScreenshotOfARackWithFourEffects)
     }, 20000));
 
     const auto shot = rack.createComponentSnapshot (rack.getLocalBounds());
-    juce::PNGImageFormat png;
-    juce::FileOutputStream out (juce::File (FERVOR_BINARY_DIR).getChildFile ("rack-four-effects.png"));
-    if (out.openedOk())
-    {
-        out.setPosition (0);
-        out.truncate();
-        png.writeImageToStream (shot, out);
-    }
+    fervor::test::savePng (shot, "rack-four-effects");
 
     for (int i = 0; i < 4; ++i)
     {

@@ -8,6 +8,7 @@
 
 #include "gui_kit/StyleSheet.h"
 #include "params/MidiParam.h"
+#include "support/Snapshots.h"
 #include "support/TestHelpers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -75,12 +76,7 @@ private:
 inline juce::Image saveSnapshot (juce::Component& c, const juce::String& fileName)
 {
     auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 2.0f);
-    auto folder = juce::File (FERVOR_BINARY_DIR).getChildFile ("snapshots");
-    folder.createDirectory();
-    auto file = folder.getChildFile (fileName + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    fervor::test::savePng (image, fileName);
     return image;
 }
 

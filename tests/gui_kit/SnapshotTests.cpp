@@ -11,23 +11,13 @@
 #include "gui_kit/Screen.h"
 #include "gui_kit/SettingsWindow.h"
 #include "core/MySharedData.h"
+#include "support/Snapshots.h"
 
 namespace
 {
-    juce::File snapshotFolder()
-    {
-        auto folder = juce::File (FERVOR_BINARY_DIR).getChildFile ("snapshots");
-        folder.createDirectory();
-        return folder;
-    }
-
     void save (const juce::Image& image, const juce::String& name)
     {
-        auto file = snapshotFolder().getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        ASSERT_TRUE (fervor::test::savePng (image, name)) << name;
     }
 
     juce::Image snapshot (juce::Component& c, const juce::String& name)
@@ -418,5 +408,5 @@ TEST (Snapshots, EveryWidgetAndPopupInBothSchemes)
     sheet.setColourScheme (seed, saturation, accent);
     shared->getPlayHead().setBpm (120.0);
 
-    EXPECT_TRUE (snapshotFolder().getChildFile ("widgets_dark.png").existsAsFile());
+    EXPECT_TRUE (fervor::test::snapshotFolder().getChildFile ("widgets_dark.png").existsAsFile());
 }

@@ -192,7 +192,6 @@ TEST_F (ViewsScope, CircleScopePopsEveryReadySample)
 TEST_F (ViewsScope, CircleScopeSpinNeverStalls)
 {
     RingModProcessor ringMod;
-    auto& fifo = ringMod.scopeFifo;
     CircleScope scope (&ringMod);
     scope.stopTimer();
     for (int i = 0; i < 40; ++i)

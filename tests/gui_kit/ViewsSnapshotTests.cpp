@@ -551,12 +551,7 @@ TEST_F (ViewsSnapshot, Scopes)
     EXPECT_NEAR (ring.getCentreY(), 100, 10);
     EXPECT_GT (ring.getWidth(), 40);
     EXPECT_LT (ring.getWidth(), 190);
-    {
-        juce::FileOutputStream out (juce::File (FERVOR_BINARY_DIR).getChildFile ("snapshots/circle_scope_image.png"));
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (composed, out);
-    }
+    fervor::test::savePng (composed, "circle_scope_image");
 
     // Without an impulse response the strip is an empty well in its frame.
     IR_Histogram strip (nullptr);

@@ -132,7 +132,6 @@ TEST_F (ViewsSpectrum, Snapshot)
         g.fillAll (view.findColour (10034));
         view.paint (g);
     }
-    juce::FileOutputStream stream (juce::File (FERVOR_BINARY_DIR).getChildFile ("snapshots/fft_graph.png"));
-    juce::PNGImageFormat().writeImageToStream (out, stream);
+    fervor::test::savePng (out, "fft_graph");
 }
 } // namespace

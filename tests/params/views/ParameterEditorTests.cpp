@@ -7,6 +7,7 @@
 #include "gui_kit/RealMouseEvents.h"
 #include "params/MidiParam.h"
 #include "params/views/ParameterEditor.h"
+#include "support/Snapshots.h"
 
 namespace
 {
@@ -147,4 +148,38 @@ TEST_F (ParameterEditorTest, RangeFollowsOnlyTheUsersDrag)
     EXPECT_NEAR (param.getCurrentRangeStart(), 70.0f, 1.0e-3f);
     EXPECT_NEAR (param.getCurrentRangeEnd(), 71.0f, 1.0e-3f);
     desktop.release ({ 300.0f, 380.0f });
+}
+
+TEST_F (ParameterEditorTest, EditorDrawsItsMonitorAndMapWithFineEntriesInGreen)
+{
+    param.saveMap (MidiMapEntry (juce::MidiMessage::controllerEvent (1, 20, 64)));
+    param.saveMap (MidiMapEntry (juce::MidiMessage::controllerEvent (1, 21, 64)));
+    param.setFine (param.getEntries()[1].message, true);
+    receive ({ juce::MidiMessage::controllerEvent (1, 10, 5) });
+
+    ParameterEditor editor (&param);
+    editor.setSize (420, 400);
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE (fervor::test::savePng (image, "parameter_editor"));
+
+    // One map row every 22 pixels: a coarse entry's text is white, a fine entry's green (the text
+    // is smoothed, so its pixels are judged by their hue rather than matched exactly).
+    auto rowHas = [&] (int row, auto isTextColour)
+    {
+        const auto& list = editor.getMapList();
+        for (int y = list.getY() + row * 22 + 2; y < list.getY() + row * 22 + 20; ++y)
+            for (int x = list.getX() + 4; x < list.getRight() - 4; ++x)
+                if (isTextColour (image.getPixelAt (x, y)))
+                    return true;
+        return false;
+    };
+
+    const auto whitish = [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; };
+    const auto greenish = [] (juce::Colour c) { return c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 50; };
+    EXPECT_TRUE (rowHas (0, whitish));
+    EXPECT_FALSE (rowHas (0, greenish));
+    EXPECT_TRUE (rowHas (1, greenish));
+    EXPECT_FALSE (rowHas (1, whitish));
+    EXPECT_FALSE (rowHas (2, whitish));
+    EXPECT_FALSE (rowHas (2, greenish));
 }
