@@ -20,6 +20,15 @@ thread_local const MidiParam* parameterWrittenByHost = nullptr;
     the report at once by writing the reported value back writes nothing new. */
 thread_local const MidiParam* parameterReportedToHost = nullptr;
 
+/** The whole number a whole-number parameter takes: the one toward zero, or the nearest one when
+    the value lies within rounding error of it (a skewed range maps 4 to 3.9999 and back). */
+float truncateToWholeNumber (float plain)
+{
+    const auto nearest = std::round (plain);
+    const auto tolerance = 1.0e-4f * juce::jmax (1.0f, std::abs (nearest));
+    return std::abs (plain - nearest) <= tolerance ? nearest : std::trunc (plain);
+}
+
 juce::String identifierOrInvalid (const MidiParam& p)
 {
     const auto id = p.getIdentifier().toString();
@@ -232,8 +241,10 @@ void MidiParam::setNormalisedValue (float a, bool shouldNotifyHost, double)
     plain = vo->quantise (plain);
     plain = full.snapToLegalValue (plain);
 
+    const bool wholeSteps = vo->isIntegerOnly() || full.interval > 0.0f;
+
     if (vo->isIntegerOnly())
-        plain = std::trunc (plain);
+        plain = truncateToWholeNumber (plain);
 
     const auto e = full.convertTo0to1 (full.snapToLegalValue (plain));
     const bool automationRuns = isAutomationRunning();
@@ -248,8 +259,10 @@ void MidiParam::setNormalisedValue (float a, bool shouldNotifyHost, double)
 
         while (base != -1.0f && ! modulationBase.compare_exchange_weak (base, e)) {}
 
+        // A stepped value is stored as the step itself: through a skewed range it would come
+        // back a rounding error below (4 as 3.9999), which readers would truncate to 3.
         if (base == -1.0f)
-            vo->setValue (full.snapToLegalValue (full.convertFrom0to1 (e)));
+            vo->setValue (wholeSteps ? plain : full.snapToLegalValue (full.convertFrom0to1 (e)));
     }
 
     if (! shouldNotifyHost)
