@@ -233,8 +233,10 @@ void MidiParam::setNormalisedValue (float a, bool shouldNotifyHost, double)
     if (isInverted())
         a = 1.0f - a;
 
-    const auto& full = vo->getFullRange();
-    const auto& current = vo->getCurrentRange();
+    // One set of ranges for the whole conversion, whatever another thread changes meanwhile.
+    const auto& ranges = vo->getRanges();
+    const auto& full = ranges.active().fullRange;
+    const auto& current = ranges.active().currentRange;
 
     auto plain = full.snapToLegalValue (full.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, a)));
     plain = current.snapToLegalValue (plain);
@@ -339,21 +341,25 @@ void MidiParam::setRange (float min, float max)
     if (vo == nullptr)
         return;
 
-    auto& block = vo->getActiveBlock();
+    const auto& current = vo->getCurrentRange();
 
-    if (block.currentRange.start == min && block.currentRange.end == max)
+    if (current.start == min && current.end == max)
         return;
 
-    auto& full = block.fullRange;
+    vo->changeRanges ([=] (ParameterValueObject::Ranges& ranges)
+                      {
+                          auto& block = ranges.active();
+                          auto& full = block.fullRange;
 
-    if ((full.start == 0.0f && full.end == 1.0f) || min < full.start || max > full.end)
-    {
-        full.start = min;
-        full.end = max;
-    }
+                          if ((full.start == 0.0f && full.end == 1.0f) || min < full.start || max > full.end)
+                          {
+                              full.start = min;
+                              full.end = max;
+                          }
 
-    block.currentRange.start = min;
-    block.currentRange.end = max;
+                          block.currentRange.start = min;
+                          block.currentRange.end = max;
+                      });
 
     const auto v = vo->getValue();
     vo->setValue (v < min ? min : (v > max ? max : v));
@@ -373,14 +379,17 @@ void MidiParam::setSkewForCentre (float centre)
     if (vo == nullptr)
         return;
 
-    auto& full = vo->getActiveBlock().fullRange;
-    const auto proportion = (centre - full.start) / (full.end - full.start);
+    vo->changeRanges ([=] (ParameterValueObject::Ranges& ranges)
+                      {
+                          auto& full = ranges.active().fullRange;
+                          const auto proportion = (centre - full.start) / (full.end - full.start);
 
-    if (! (proportion > 0.0f && proportion < 1.0f))
-        return;   // a centre outside the range has no skew
+                          if (! (proportion > 0.0f && proportion < 1.0f))
+                              return;   // a centre outside the range has no skew
 
-    full.symmetricSkew = false;
-    full.skew = std::log (0.5f) / std::log (proportion);
+                          full.symmetricSkew = false;
+                          full.skew = std::log (0.5f) / std::log (proportion);
+                      });
 }
 
 void MidiParam::setUnits (const juce::String& units)
@@ -463,6 +472,12 @@ float MidiParam::removeSkew (float t) const
         return 0.0f;
 
     return juce::jlimit (0.0f, 1.0f, std::pow (t, skew));
+}
+
+float MidiParam::getDefaultPosition() const
+{
+    auto* vo = valueObject.get();
+    return vo != nullptr ? vo->getDefaultPosition() : 0.0f;
 }
 
 //==============================================================================
