@@ -15,8 +15,7 @@ MidiParam* makeBandGain (int band)
     const auto name = juce::String (band) + "Band " + hz;
     auto* p = makeEffectParameter ({ name.toRawUTF8(), -100.0f, 20.0f, "dB", 0.0f, 0.0f });
 
-    // The default is 0 dB, wherever the skew puts it (a plain default would be placed linearly).
-    p->setDefaultValue (p->convertTo0to1 (0.0f), true);
+    p->setDefaultValue (0.0f, false);
     p->setIdentifier ("test" + juce::String (band));
     p->setDisplayName ("Freq " + hz);
     return p;

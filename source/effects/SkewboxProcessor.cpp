@@ -111,7 +111,7 @@ void SkewboxProcessor::configureShapes()
     // The cutoff control runs on a strongly bent scale, the same for a new and a loaded Skewbox.
     auto* base = getParam (baseIndex);
     base->setUnits ("Hz");
-    base->getValueObject()->getActiveBlock().fullRange.skew = baseFrequencySkew;
+    base->getValueObject()->setSkew (baseFrequencySkew);
 
     getParam (freqModIndex)->setRange (-100.0f, 100.0f);
 

@@ -76,6 +76,12 @@ PluginEffect::~PluginEffect()
     if (processor != nullptr)
     {
         closeWindowsOf (processor.get());
+
+        // A state job of a built-in effect tells the effect's listeners when it ends, from its own
+        // thread: it must be over before this listener leaves the list and goes.
+        if (auto* internal = dynamic_cast<InternalPlugin*> (processor.get()))
+            internal->shutDownThreads();
+
         processor->removeListener (this);
 
         {

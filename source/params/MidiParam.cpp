@@ -20,6 +20,15 @@ thread_local const MidiParam* parameterWrittenByHost = nullptr;
     the report at once by writing the reported value back writes nothing new. */
 thread_local const MidiParam* parameterReportedToHost = nullptr;
 
+/** The whole number a whole-number parameter takes: the one toward zero, or the nearest one when
+    the value lies within rounding error of it (a skewed range maps 4 to 3.9999 and back). */
+float truncateToWholeNumber (float plain)
+{
+    const auto nearest = std::round (plain);
+    const auto tolerance = 1.0e-4f * juce::jmax (1.0f, std::abs (nearest));
+    return std::abs (plain - nearest) <= tolerance ? nearest : std::trunc (plain);
+}
+
 juce::String identifierOrInvalid (const MidiParam& p)
 {
     const auto id = p.getIdentifier().toString();
@@ -224,16 +233,20 @@ void MidiParam::setNormalisedValue (float a, bool shouldNotifyHost, double)
     if (isInverted())
         a = 1.0f - a;
 
-    const auto& full = vo->getFullRange();
-    const auto& current = vo->getCurrentRange();
+    // One set of ranges for the whole conversion, whatever another thread changes meanwhile.
+    const auto& ranges = vo->getRanges();
+    const auto& full = ranges.active().fullRange;
+    const auto& current = ranges.active().currentRange;
 
     auto plain = full.snapToLegalValue (full.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, a)));
     plain = current.snapToLegalValue (plain);
     plain = vo->quantise (plain);
     plain = full.snapToLegalValue (plain);
 
+    const bool wholeSteps = vo->isIntegerOnly() || full.interval > 0.0f;
+
     if (vo->isIntegerOnly())
-        plain = std::trunc (plain);
+        plain = truncateToWholeNumber (plain);
 
     const auto e = full.convertTo0to1 (full.snapToLegalValue (plain));
     const bool automationRuns = isAutomationRunning();
@@ -248,8 +261,10 @@ void MidiParam::setNormalisedValue (float a, bool shouldNotifyHost, double)
 
         while (base != -1.0f && ! modulationBase.compare_exchange_weak (base, e)) {}
 
+        // A stepped value is stored as the step itself: through a skewed range it would come
+        // back a rounding error below (4 as 3.9999), which readers would truncate to 3.
         if (base == -1.0f)
-            vo->setValue (full.snapToLegalValue (full.convertFrom0to1 (e)));
+            vo->setValue (wholeSteps ? plain : full.snapToLegalValue (full.convertFrom0to1 (e)));
     }
 
     if (! shouldNotifyHost)
@@ -326,21 +341,25 @@ void MidiParam::setRange (float min, float max)
     if (vo == nullptr)
         return;
 
-    auto& block = vo->getActiveBlock();
+    const auto& current = vo->getCurrentRange();
 
-    if (block.currentRange.start == min && block.currentRange.end == max)
+    if (current.start == min && current.end == max)
         return;
 
-    auto& full = block.fullRange;
+    vo->changeRanges ([=] (ParameterValueObject::Ranges& ranges)
+                      {
+                          auto& block = ranges.active();
+                          auto& full = block.fullRange;
 
-    if ((full.start == 0.0f && full.end == 1.0f) || min < full.start || max > full.end)
-    {
-        full.start = min;
-        full.end = max;
-    }
+                          if ((full.start == 0.0f && full.end == 1.0f) || min < full.start || max > full.end)
+                          {
+                              full.start = min;
+                              full.end = max;
+                          }
 
-    block.currentRange.start = min;
-    block.currentRange.end = max;
+                          block.currentRange.start = min;
+                          block.currentRange.end = max;
+                      });
 
     const auto v = vo->getValue();
     vo->setValue (v < min ? min : (v > max ? max : v));
@@ -360,14 +379,17 @@ void MidiParam::setSkewForCentre (float centre)
     if (vo == nullptr)
         return;
 
-    auto& full = vo->getActiveBlock().fullRange;
-    const auto proportion = (centre - full.start) / (full.end - full.start);
+    vo->changeRanges ([=] (ParameterValueObject::Ranges& ranges)
+                      {
+                          auto& full = ranges.active().fullRange;
+                          const auto proportion = (centre - full.start) / (full.end - full.start);
 
-    if (! (proportion > 0.0f && proportion < 1.0f))
-        return;   // a centre outside the range has no skew
+                          if (! (proportion > 0.0f && proportion < 1.0f))
+                              return;   // a centre outside the range has no skew
 
-    full.symmetricSkew = false;
-    full.skew = std::log (0.5f) / std::log (proportion);
+                          full.symmetricSkew = false;
+                          full.skew = std::log (0.5f) / std::log (proportion);
+                      });
 }
 
 void MidiParam::setUnits (const juce::String& units)
@@ -450,6 +472,12 @@ float MidiParam::removeSkew (float t) const
         return 0.0f;
 
     return juce::jlimit (0.0f, 1.0f, std::pow (t, skew));
+}
+
+float MidiParam::getDefaultPosition() const
+{
+    auto* vo = valueObject.get();
+    return vo != nullptr ? vo->getDefaultPosition() : 0.0f;
 }
 
 //==============================================================================

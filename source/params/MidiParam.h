@@ -150,8 +150,11 @@ public:
     /** A linear position raised to 1/skew: where the skewed range shows it. */
     float applySkew (float t) const;
 
-    /** A position raised to the skew: turns a stored default into a control position. */
+    /** A position raised to the skew: turns a linear proportion into a control position. */
     float removeSkew (float t) const;
+
+    /** The normalised position a reset to the default goes to. */
+    float getDefaultPosition() const;
 
     //==============================================================================
     // Change gestures and the enabled flag

@@ -80,10 +80,10 @@ void MidiParam::saveState (juce::ValueTree parent)
     if (vo == nullptr)
         return;
 
-    using Mode = ParameterValueObject::RangeMode;
-    const auto& unq = vo->getBlock (Mode::unquantised).currentRange;
-    const auto& beat = vo->getBlock (Mode::beat).currentRange;
-    const auto& pitch = vo->getBlock (Mode::pitch).currentRange;
+    const auto& ranges = vo->getRanges();
+    const auto& unq = ranges.unquantised.currentRange;
+    const auto& beat = ranges.beat.currentRange;
+    const auto& pitch = ranges.pitch.currentRange;
 
     auto child = getOrAddChild (parent, stateKeyOf (*this));
     child.setProperty (StateKeys::unquantisedMin, (double) unq.start, nullptr);
@@ -128,7 +128,7 @@ void MidiParam::loadState (juce::ValueTree parent)
 
     if (! child.hasProperty (StateKeys::value))
     {
-        setNormalisedValue (removeSkew (getDefaultValue()), true, 0.0);
+        setNormalisedValue (getDefaultPosition(), true, 0.0);
         stopAutomator();
         return;
     }
@@ -167,10 +167,12 @@ void MidiParam::loadState (juce::ValueTree parent)
             block.currentRange.end = end;
         };
 
-        auto& unqBlock = vo->getBlock (Mode::unquantised);
-        readRange (unqBlock, StateKeys::unquantisedMin, StateKeys::unquantisedMax, true);
-        readRange (vo->getBlock (Mode::beat), StateKeys::beatMin, StateKeys::beatMax, false);
-        readRange (vo->getBlock (Mode::pitch), StateKeys::pitchMin, StateKeys::pitchMax, false);
+        vo->changeRanges ([&] (ParameterValueObject::Ranges& ranges)
+                          {
+                              readRange (ranges.unquantised, StateKeys::unquantisedMin, StateKeys::unquantisedMax, true);
+                              readRange (ranges.beat, StateKeys::beatMin, StateKeys::beatMax, false);
+                              readRange (ranges.pitch, StateKeys::pitchMin, StateKeys::pitchMax, false);
+                          });
 
         auto q = (int) child.getProperty (StateKeys::qIndex, 0);
         const auto mask = (int) child.getProperty (StateKeys::pitchMask, 1);
@@ -194,10 +196,15 @@ void MidiParam::loadState (juce::ValueTree parent)
 
         // A stored current range that is empty or upside down is repaired from the full range
         // (the unquantised block itself as well, when another block is active).
-        if (! (unqBlock.currentRange.start < unqBlock.currentRange.end))
+        const auto& unq = vo->getBlock (Mode::unquantised).currentRange;
+
+        if (! (unq.start < unq.end))
         {
-            vo->resetCurrentRange();
-            unqBlock.currentRange = unqBlock.fullRange;
+            vo->changeRanges ([] (ParameterValueObject::Ranges& ranges)
+                              {
+                                  ranges.active().currentRange = ranges.active().fullRange;
+                                  ranges.unquantised.currentRange = ranges.unquantised.fullRange;
+                              });
         }
     }
 

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 /** An icon a control may show for a parameter: a path in its own nominal box (the control
     scales it to its bounds), a fill and a stroke fill. Fill and stroke default to opaque black,
@@ -28,8 +30,11 @@ struct ParameterIcon
     Threading: the plain value is an atomic float; it may be written from the message thread, host
     threads and the audio thread, and listeners are called synchronously on the writing thread,
     under the listener list's lock (listeners do nothing there but raise flags).
-    Ranges, units and the listener list are configured on the message thread; so are the icons,
-    once the object can be seen by a control.
+    The ranges, quantisation settings and units form one published set (Ranges), read whole on any
+    thread without locking: a change is made on a copy that then replaces the set, so a reader sees
+    the set before or after a change, never half of one. Changes are made off the audio thread
+    (they allocate); writers on several threads take turns. The listener list is configured on the
+    message thread; so are the icons, once the object can be seen by a control.
 */
 class ParameterValueObject : public juce::ReferenceCountedObject,
                              public juce::AsyncUpdater
@@ -53,7 +58,36 @@ public:
         int baseKey = 0;              // pitch block only: the key of scale degree 0
         bool keySelectable = false;   // pitch block only: controls offer a choice of base key
         juce::String units;
-        float defaultValue = 0.0f;    // linear proportion 0..1 of the full range
+        float defaultValue = 0.0f;    // linear proportion 0..1 of the full range, or a normalised
+                                      // position when defaultIsNormalised
+        bool defaultIsNormalised = false;   // given as a plain value: stored through the skew
+
+        bool operator== (const RangeBlock& other) const noexcept;
+        bool operator!= (const RangeBlock& other) const noexcept { return ! operator== (other); }
+    };
+
+    /** Everything that shapes the value, published as one whole: the three range blocks, the
+        active mode, the quantisation settings and the units. */
+    struct Ranges
+    {
+        RangeBlock pitch, unquantised, beat;
+        RangeMode mode = RangeMode::unquantised;
+        int qIndex = 0;
+        int pitchScaleMask = 1;
+        juce::String units;
+
+        RangeBlock& block (RangeMode m) noexcept;
+        const RangeBlock& block (RangeMode m) const noexcept;
+        RangeBlock& active() noexcept               { return block (mode); }
+        const RangeBlock& active() const noexcept   { return block (mode); }
+
+        /** The block whose default applies: beat when beat-quantised, else unquantised when no
+            scale is chosen, else pitch. */
+        RangeBlock& defaultBlock() noexcept;
+        const RangeBlock& defaultBlock() const noexcept;
+
+        bool operator== (const Ranges& other) const noexcept;
+        bool operator!= (const Ranges& other) const noexcept { return ! operator== (other); }
     };
 
     class Listener
@@ -71,7 +105,7 @@ public:
         virtual void parameterValueObjectEnabledChanged (ParameterValueObject&) {}
     };
 
-    ParameterValueObject() = default;
+    ParameterValueObject();
     ~ParameterValueObject() override;
 
     //==============================================================================
@@ -88,6 +122,21 @@ public:
     void removeListener (Listener* listener);
 
     //==============================================================================
+    /** The current set of ranges: stays valid and unchanged while the caller reads it, whatever
+        other threads change meanwhile. Read it once where several fields must agree. */
+    const Ranges& getRanges() const noexcept { return *ranges.load (std::memory_order_acquire); }
+
+    /** Changes the ranges: the change is made on a copy of the current set, which then replaces it
+        (a change that leaves the set as it is publishes nothing). Not on the audio thread. */
+    template <typename Change>
+    void changeRanges (Change&& change)
+    {
+        const juce::ScopedLock writing (rangeWriteLock);
+        auto next = std::make_unique<Ranges> (getRanges());
+        change (*next);
+        publish (std::move (next));
+    }
+
     const juce::NormalisableRange<float>& getFullRange() const noexcept     { return getActiveBlock().fullRange; }
     const juce::NormalisableRange<float>& getCurrentRange() const noexcept  { return getActiveBlock().currentRange; }
 
@@ -99,39 +148,44 @@ public:
 
     /** Sets the units and the unquantised block's units, when the text differs. */
     void setUnits (const juce::String& newUnits);
-    const juce::String& getUnits() const noexcept { return units; }
+    const juce::String& getUnits() const noexcept { return getRanges().units; }
 
-    void setBaseKey (int key) noexcept { pitchBlock.baseKey = key; }
-    int getBaseKey() const noexcept    { return pitchBlock.baseKey; }
+    void setBaseKey (int key);
+    int getBaseKey() const noexcept    { return getRanges().pitch.baseKey; }
 
-    RangeMode getMode() const noexcept  { return mode; }
-    bool isQuantised() const noexcept   { return mode != RangeMode::unquantised; }
-    bool isBeatMode() const noexcept    { return mode == RangeMode::beat; }
-    bool isPitchMode() const noexcept   { return mode == RangeMode::pitch; }
+    RangeMode getMode() const noexcept  { return getRanges().mode; }
+    bool isQuantised() const noexcept   { return getMode() != RangeMode::unquantised; }
+    bool isBeatMode() const noexcept    { return getMode() == RangeMode::beat; }
+    bool isPitchMode() const noexcept   { return getMode() == RangeMode::pitch; }
 
-    RangeBlock& getActiveBlock() noexcept;
-    const RangeBlock& getActiveBlock() const noexcept;
-    RangeBlock& getBlock (RangeMode m) noexcept;
-    const RangeBlock& getBlock (RangeMode m) const noexcept;
+    const RangeBlock& getActiveBlock() const noexcept           { return getRanges().active(); }
+    const RangeBlock& getBlock (RangeMode m) const noexcept     { return getRanges().block (m); }
 
     //==============================================================================
     void setBeatQuantisation (int index);
     void setPitchQuantisation (int mask);
 
-    int getBeatQuantisation() const noexcept  { return qIndex; }
-    int getPitchScaleMask() const noexcept    { return pitchScaleMask; }
+    int getBeatQuantisation() const noexcept  { return getRanges().qIndex; }
+    int getPitchScaleMask() const noexcept    { return getRanges().pitchScaleMask; }
 
     /** The value quantised by the current settings (beat first, then pitch). */
     float quantise (float v) const;
 
-    bool isIntegerOnly() const noexcept        { return integerOnly; }
-    void setIntegerOnly (bool shouldBe) noexcept { integerOnly = shouldBe; }
+    bool isIntegerOnly() const noexcept        { return integerOnly.load (std::memory_order_relaxed); }
+    void setIntegerOnly (bool shouldBe) noexcept { integerOnly.store (shouldBe, std::memory_order_relaxed); }
 
     //==============================================================================
-    /** Stores a default as a linear proportion of the active full range (no skew) in the block
-        chosen by the quantisation settings. */
+    /** Stores a default in the block chosen by the quantisation settings: a normalised default as
+        the linear proportion of the full range it is, a plain value as its normalised position in
+        the active full range (through the skew, like every other plain value). */
     void setDefaultValue (float v, bool isNormalised);
+
+    /** The stored default: the value given, or the normalised position of a plain default. */
     float getDefaultValue() const noexcept;
+
+    /** The normalised position a reset goes to: a linear default raised to the skew of the
+        active full range, a plain default's position as it is. */
+    float getDefaultPosition() const noexcept;
 
     int getColour() const noexcept        { return colour.load (std::memory_order_relaxed); }
     void setColour (int argb) noexcept     { colour.store (argb, std::memory_order_relaxed); }
@@ -182,18 +236,25 @@ public:
 private:
     void handleAsyncUpdate() override;
     void clampValueIntoCurrentRange();
-    RangeBlock& getDefaultBlock() noexcept;
-    const RangeBlock& getDefaultBlock() const noexcept;
+    void publish (std::unique_ptr<Ranges> next);
 
     std::atomic<int> colour { -1 };
     ParameterIcon offIcon, onIcon;
-    juce::String units;
-    int qIndex = 0;
-    int pitchScaleMask = 1;
-    bool integerOnly = false;
+    std::atomic<bool> integerOnly { false };
 
-    RangeBlock pitchBlock, unquantisedBlock, beatBlock;
-    RangeMode mode = RangeMode::unquantised;
+    // The published set, and every set published so far that is kept: a replaced set stays alive
+    // for the readers that may still hold it, and is taken again when the same set comes back (a
+    // state load or a voice rebuild repeats the ranges it sets). Sets replaced long ago are freed
+    // once many have gathered (see publish).
+    struct KeptRanges
+    {
+        std::unique_ptr<Ranges> set;
+        juce::uint32 replacedAtMs = 0;
+    };
+
+    juce::CriticalSection rangeWriteLock;
+    std::vector<KeptRanges> keptRanges;
+    std::atomic<const Ranges*> ranges { nullptr };
 
     // Locked: values may be written (and listeners called) on the audio and state threads while
     // the message thread adds and removes listeners. The callbacks only raise flags.

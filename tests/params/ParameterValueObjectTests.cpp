@@ -191,13 +191,21 @@ TEST (ParameterValueObject, SwitchingModeClampsIntoTheNewCurrentRange)
     EXPECT_EQ (v->getFullRange().end, 1000.0f);
 }
 
-TEST (ParameterValueObject, DefaultIsALinearProportionInTheQuantisationsBlock)
+TEST (ParameterValueObject, DefaultsLandOnTheirValueThroughTheSkewInTheQuantisationsBlock)
 {
     ParameterValueObject::Ptr v = new ParameterValueObject();
-    v->setRangeForMode (0, { 0.0f, 1000.0f, 0.0f, 0.3f }, false);
+    const juce::NormalisableRange<float> skewed { 0.0f, 1000.0f, 0.0f, 0.3f };
+    v->setRangeForMode (0, skewed, false);
 
+    // A plain default is stored at its normalised position: the host and a reset both land on it.
     v->setDefaultValue (500.0f, false);
-    EXPECT_FLOAT_EQ (v->getDefaultValue(), 0.5f);
+    EXPECT_FLOAT_EQ (skewed.convertFrom0to1 (v->getDefaultValue()), 500.0f);
+    EXPECT_FLOAT_EQ (skewed.convertFrom0to1 (v->getDefaultPosition()), 500.0f);
+
+    // A normalised default is a linear proportion of the full range, which a reset skews.
+    v->setDefaultValue (0.25f, true);
+    EXPECT_FLOAT_EQ (v->getDefaultValue(), 0.25f);
+    EXPECT_FLOAT_EQ (skewed.convertFrom0to1 (v->getDefaultPosition()), 250.0f);
 
     v->setRangeForMode (1, { 0.0f, 4.0f }, false);
     v->setBeatQuantisation (3);
@@ -206,7 +214,7 @@ TEST (ParameterValueObject, DefaultIsALinearProportionInTheQuantisationsBlock)
     EXPECT_FLOAT_EQ (v->getDefaultValue(), 0.25f);
 
     v->setBeatQuantisation (0);
-    EXPECT_FLOAT_EQ (v->getDefaultValue(), 0.5f);
+    EXPECT_FLOAT_EQ (v->getDefaultValue(), 0.25f);
 }
 
 TEST (ParameterValueObject, QuantisePrefersBeatThenPitch)

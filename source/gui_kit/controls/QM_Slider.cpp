@@ -318,7 +318,7 @@ void QM_Slider::mouseDoubleClick (const juce::MouseEvent&)
     if (param == nullptr || param->getValueObject() == nullptr || ! isEnabled())
         return;
 
-    const auto d = param->removeSkew (param->getDefaultValue());
+    const auto d = param->getDefaultPosition();
     param->beginChangeGesture();
     param->setNormalisedValue (d, true, 0.0);
     param->endChangeGesture();
