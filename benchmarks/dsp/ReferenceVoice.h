@@ -8,13 +8,21 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 namespace bench
 {
+/** The calling thread's processor time in nanoseconds: on a machine busy with other work it
+    counts only the time this thread ran, which wall-clock time does not. */
+inline double threadCpuNanos()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1.0e9 + (double) t.tv_nsec;
+}
+
 class ReferenceVoice
 {
 public:
@@ -87,8 +95,8 @@ private:
 };
 
 /** Renders numVoices reference voices (the notes 48, 50, ... as the synth benchmarks play them)
-    into a stereo block for the given number of blocks and returns the mean time in nanoseconds
-    per sample per voice (a mean, as the benchmarks' own times are). */
+    into a stereo block for the given number of blocks and returns the mean processor time in
+    nanoseconds per sample per voice (a mean, as the benchmarks' own times are). */
 inline double referenceNanosPerSamplePerVoice (int numVoices, int blockSize, double sampleRate,
                                                int numBlocks = 1000)
 {
@@ -98,7 +106,7 @@ inline double referenceNanosPerSamplePerVoice (int numVoices, int blockSize, dou
         voices[(size_t) v].prepare (sampleRate, 440.0 * std::pow (2.0, (48 + 2 * v - 69) / 12.0), 8000.0);
 
     std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = threadCpuNanos();
 
     for (int b = 0; b < numBlocks; ++b)
     {
@@ -113,27 +121,21 @@ inline double referenceNanosPerSamplePerVoice (int numVoices, int blockSize, dou
         benchmark::ClobberMemory();
     }
 
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / ((double) numBlocks * blockSize * numVoices);
+    return (threadCpuNanos() - start) / ((double) numBlocks * blockSize * numVoices);
 }
 
 /** Times a benchmark's own loop with the same clock the reference uses. */
 class LoopTimer
 {
 public:
-    LoopTimer() : start (std::chrono::steady_clock::now()) {}
-
-    double elapsedNanos() const
-    {
-        return std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
-    }
+    double elapsedNanos() const { return threadCpuNanos() - start; }
 
 private:
-    std::chrono::steady_clock::time_point start;
+    double start = threadCpuNanos();
 };
 
-/** Adds the counters every synth benchmark reports: our time per sample (per voice where there
-    are several), the reference's at the same voice count, and the ratio of the two. */
+/** Adds the counters every synth benchmark reports: our processor time per sample (per voice
+    where there are several), the reference's at the same voice count, and the ratio of the two. */
 inline void reportAgainstReference (benchmark::State& state, double ourNanosPerUnit, int numVoices,
                                     int blockSize, double sampleRate)
 {

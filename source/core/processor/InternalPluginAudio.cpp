@@ -128,7 +128,12 @@ void InternalPlugin::processSlice (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (n == 0)
         return;
 
-    audioNode.processInput (buffer);
+    // A nested processor's meters and dry copy serve nobody unless a meter shows them; the
+    // top level keeps both (its output stage mixes the dry copy back in).
+    const bool metered = topLevel || audioNode.hasMeterReaders();
+
+    if (metered)
+        audioNode.processInput (buffer);
 
     auto* playHead = currentPlayHead.load();
 
@@ -167,7 +172,8 @@ void InternalPlugin::processSlice (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (topLevel)
         zeroBrokenChannels (buffer);
 
-    dryBuffer.makeCopyOf (buffer, true);
+    if (topLevel)
+        dryBuffer.makeCopyOf (buffer, true);
 
     updateParameters();
     process (buffer, workingMidi);
@@ -191,7 +197,8 @@ void InternalPlugin::processSlice (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     midiOutLevel = followLevel (midiOutLevel, hadEvents, value);
 
-    audioNode.processOutput (buffer);
+    if (metered)
+        audioNode.processOutput (buffer);
 
     if (n > 64)
     {
