@@ -128,8 +128,8 @@ void InternalPlugin::processSlice (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (n == 0)
         return;
 
-    // A nested processor's meters and dry copy serve nobody unless a meter shows them; the
-    // top level keeps both (its output stage mixes the dry copy back in).
+    // A nested processor's meters serve nobody unless a meter shows them; the top level keeps
+    // its own. (The dry copy stays: an owner may run a nested processor's output stage.)
     const bool metered = topLevel || audioNode.hasMeterReaders();
 
     if (metered)
@@ -172,8 +172,7 @@ void InternalPlugin::processSlice (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (topLevel)
         zeroBrokenChannels (buffer);
 
-    if (topLevel)
-        dryBuffer.makeCopyOf (buffer, true);
+    dryBuffer.makeCopyOf (buffer, true);
 
     updateParameters();
     process (buffer, workingMidi);
