@@ -1,19 +1,24 @@
 #include <benchmark/benchmark.h>
 
+#include "dsp/ReferenceVoice.h"
+
 #include "core/MySharedData.h"
 #include "synth/FervorSynthAP.h"
 
 #include <juce_events/juce_events.h>
 
-// Twelve held voices of the default patch at 48 kHz through the synth's whole audio callback
-// (voices, output chain, master stage). Reports the cost per sample per voice and the real-time
-// factor (audio seconds rendered per second of processing).
-static void BM_SynthTwelveHeldVoices (benchmark::State& state)
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+// Held voices of the default patch at 48 kHz through the synth's whole audio callback (voices,
+// output chain, master stage). Reports the cost per sample per voice, the real-time factor (audio
+// seconds rendered per second of processing) and the ratio to the reference voice at the same
+// voice count.
+void runHeldVoices (benchmark::State& state, int numVoices)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    constexpr double sampleRate = 48000.0;
     const int blockSize = (int) state.range (0);
-    constexpr int numVoices = 12;
 
     auto shared = getSharedData();
     auto synth = std::make_unique<FervorSynthAP>();
@@ -43,6 +48,8 @@ static void BM_SynthTwelveHeldVoices (benchmark::State& state)
         }
     }
 
+    const bench::LoopTimer timer;
+
     for (auto _ : state)
     {
         midi.clear();
@@ -52,11 +59,41 @@ static void BM_SynthTwelveHeldVoices (benchmark::State& state)
     }
 
     const auto samples = (double) state.iterations() * blockSize;
+    bench::reportAgainstReference (state, timer.elapsedNanos() / (samples * numVoices), numVoices, blockSize, sampleRate);
     state.SetItemsProcessed ((int64_t) samples);
-    state.counters["time_per_sample_per_voice"] = benchmark::Counter (samples * numVoices,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_factor"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
 
     synth.reset();
 }
+
+void BM_SynthTwelveHeldVoices (benchmark::State& state)   { runHeldVoices (state, 12); }
+void BM_SynthOneVoice (benchmark::State& state)           { runHeldVoices (state, 1); }
+
+// The reference alone, at the synth benchmarks' voice counts.
+void BM_ReferenceVoices (benchmark::State& state)
+{
+    const auto numVoices = (int) state.range (0);
+    const int blockSize = (int) state.range (1);
+    std::vector<bench::ReferenceVoice> voices ((size_t) numVoices);
+
+    for (int v = 0; v < numVoices; ++v)
+        voices[(size_t) v].prepare (sampleRate, 440.0 * std::pow (2.0, (48 + 2 * v - 69) / 12.0), 8000.0);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (auto _ : state)
+    {
+        buffer.clear();
+        for (auto& voice : voices)
+            voice.renderAdding (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockSize * numVoices);
+}
+} // namespace
+
 BENCHMARK (BM_SynthTwelveHeldVoices)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_SynthOneVoice)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ReferenceVoices)->ArgNames ({ "voices", "block" })->Args ({ 1, 512 })->Args ({ 12, 512 });

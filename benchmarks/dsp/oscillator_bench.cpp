@@ -1,5 +1,8 @@
 // Oscillator cost per sample: every shape, naive against band-limited, at a low and a high pitch.
-// items_per_second is samples per second; the time per iteration covers one 512-sample block.
+// items_per_second is samples per second; the time per iteration covers one 512-sample block; the
+// render benchmarks also give the ratio to one reference voice (ReferenceVoice.h).
+
+#include "ReferenceVoice.h"
 
 #include "synth/dsp/WaveGenerator.h"
 
@@ -24,6 +27,7 @@ void BM_WaveGeneratorRender (benchmark::State& state)
     generator.setFrequency ((float) (juce::MathConstants<double>::twoPi * frequency / sampleRate));
 
     juce::AudioBuffer<float> out (2, blockSize);
+    const bench::LoopTimer timer;
 
     for (auto _ : state)
     {
@@ -33,7 +37,9 @@ void BM_WaveGeneratorRender (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
+    const auto samples = (double) state.iterations() * blockSize;
+    bench::reportAgainstReference (state, timer.elapsedNanos() / samples, 1, blockSize, sampleRate);
+    state.SetItemsProcessed ((int64_t) samples);
     static const char* names[] = { "sine", "falling saw", "rising saw", "triangle", "square", "random walk" };
     state.SetLabel (std::string (names[shape]) + (mode == WaveGenerator::naive ? ", naive" : ", band-limited"));
 }

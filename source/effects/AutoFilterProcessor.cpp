@@ -41,8 +41,6 @@ AutoFilterProcessor::AutoFilterProcessor()
     lfo.loadDefaultPreset = false;
 
     typeId = 2;
-    workBuffer.setSize (2, 512);
-    workBuffer.clear();
     enabledParam.getValueObject()->setValue (1.0f);
 
     filter = createDesign (bandPass2, 512);
@@ -205,11 +203,6 @@ void AutoFilterProcessor::prepare (double sampleRate, int blockSize)
 
     lastFreq = lastRes = -1.0f;
 
-    if (workBuffer.getNumSamples() != blockSize)
-        workBuffer.setSize (2, juce::jmax (1, blockSize));
-
-    workBuffer.clear();
-
     analyser.prepareToPlay (sampleRate, blockSize);
     lfo.prepareToPlay (sampleRate, blockSize);
 }
@@ -241,8 +234,8 @@ void AutoFilterProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
     const auto n = buffer.getNumSamples();
     const auto channels = juce::jmin (buffer.getNumChannels(), 2);
 
-    if (workBuffer.getNumSamples() != n)
-        workBuffer.setSize (2, n, false, false, true);
+    if (channels == 0 || n == 0)
+        return;
 
     if (lfo.enabledParam.getPlainValue() != 0.0f)
     {
@@ -266,19 +259,21 @@ void AutoFilterProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
 
         if (std::abs (lastCutoff - cutoff) > 0.01f)
         {
+            // The design glides there from where it stands, ramping its cutoff across the block.
             lastCutoff = cutoff;
             setCutoff (cutoff);
         }
     }
 
-    for (int ch = 0; ch < channels; ++ch)
-        workBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
+    // Filtered in place: the two channels, or the one there is.
+    float* channelPointers[2] = { buffer.getWritePointer (0), channels > 1 ? buffer.getWritePointer (1) : nullptr };
+    filter->process (n, channelPointers);
 
-    filter->process (n, workBuffer.getArrayOfWritePointers());
-    analyser.processBlock (workBuffer, midi);
-
-    for (int ch = 0; ch < channels; ++ch)
-        buffer.copyFrom (ch, 0, workBuffer, ch, 0, n);
+    if (analyser.isEnabled())
+    {
+        juce::AudioBuffer<float> filtered (channelPointers, channels, n);
+        analyser.processBlock (filtered, midi);
+    }
 }
 
 void AutoFilterProcessor::saveExtraState (juce::ValueTree state)

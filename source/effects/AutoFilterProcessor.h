@@ -10,7 +10,7 @@
 /** The filter stage ("AutoFilter", type id 2): one RBJ biquad of a selectable type, run as a
     smoothed two-channel design (direct form I, parameter changes glide over 1024 samples), its
     cutoff swept once per block by an embedded LFO and by an owner's modulation input, its output
-    fed to an embedded analyser. Built-in effect on its own, and the filter every synth voice and
+    fed to an embedded analyser (while that is enabled). Built-in effect on its own, and the filter every synth voice and
     several effects embed.
 
     "Freq" goes to the design's cutoff slot and "Res" through the control-to-native conversion of
@@ -104,7 +104,6 @@ private:
     std::atomic<Dsp::Filter*> pendingFilter { nullptr }; // built by setFilterType, taken by the audio thread
     std::atomic<Dsp::Filter*> retiredFilter { nullptr }; // left by the audio thread, freed by setFilterType
     std::unique_ptr<Dsp::Filter> displayFilter;          // under filterLock
-    juce::AudioBuffer<float> workBuffer;
     float lastCutoff = 0.0f;
     float lastFreq = -1.0f, lastRes = -1.0f;
     std::atomic<double> appliedCutoff { 0.0 };

@@ -7,6 +7,7 @@
 
 #include "core/SharedConstants.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -193,6 +194,14 @@ void CompressorProcessor::applyShapingStages (juce::AudioBuffer<float>& buffer) 
 {
     const auto n = buffer.getNumSamples();
     const auto numShaped = juce::jmin (2, buffer.getNumChannels());
+
+    // With every stage off the level cannot drop: nothing to measure.
+    if (std::none_of (settings.shapeAmounts.begin(), settings.shapeAmounts.end(), [] (float a) { return a > 0.0f; }))
+    {
+        saturationDrop = 0.0f;
+        return;
+    }
+
     const auto levelBefore = pairLevel (buffer, n);
 
     for (size_t stage = 0; stage < settings.shapeAmounts.size(); ++stage)

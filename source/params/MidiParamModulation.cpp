@@ -51,13 +51,14 @@ void MidiParam::advanceModulation (int numSamples) noexcept
 {
     // What other threads asked for since the last block: a cleared modulation drops its ramp, a
     // saved one ramps out.
-    if (modulationResetRequested.exchange (false))
+    // (A plain load first: the exchange locks the bus, and nearly every block has nothing asked.)
+    if (modulationResetRequested.load (std::memory_order_relaxed) && modulationResetRequested.exchange (false))
     {
         modulationOffset.setCurrentAndTargetValue (0.0f);
         modulationEnding = false;
     }
 
-    if (modulationRampOutRequested.exchange (false))
+    if (modulationRampOutRequested.load (std::memory_order_relaxed) && modulationRampOutRequested.exchange (false))
         endModulation (true);
 
     if (! isModulated() && ! modulationOffset.isSmoothing())

@@ -43,6 +43,7 @@ FervSynthVoice::FervSynthVoice()
     workBuffer.clear();
     volumeEnvelope.setSustainInDb (true);
     filterEnvelope.setSustainInDb (false);
+    volumeEnvelope.setOutputLevelMeasured (false);   // nothing shows a voice's envelope level
 
     makeParameters();
 
@@ -383,7 +384,7 @@ void FervSynthVoice::updateAutomation (int n)
     {
         auto* p = getParam (i);
 
-        if (p->isAutomationRunning())
+        if (automationMirrored && p->isAutomationRunning())
             if (auto* automator = p->getAutomator())
                 automator->process (n, playHead);
 
@@ -416,7 +417,14 @@ void FervSynthVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSa
         view.applyGain (0.5f);
     }
 
-    const auto m = view.getRMSLevel (0, 0, n) + view.getRMSLevel (1, 0, n);
+    // Whether the block carries sound into the filter. Without a running volume envelope the
+    // block stays cleared; with one that is still running it sounds, so only a block in which the
+    // envelope ended needs measuring.
+    auto m = 0.0f;
+
+    if (volumeActive && ! volumeEnvelope.isActive())
+        m = view.getRMSLevel (0, 0, n) + view.getRMSLevel (1, 0, n);
+
     const bool filterActive = filterEnvelope.isActive();
 
     if (filterActive || volumeActive || m > 0.0f)

@@ -106,6 +106,10 @@ public:
 
     void setFilterAnalyserEnabled (bool enabled);
 
+    /** Whether any of the voice's automators mirrors a running automation of the synth: only
+        then does a block visit them (audio thread, before the block renders). */
+    void setAutomationMirrored (bool mirrored) noexcept { automationMirrored = mirrored; }
+
     /** The sounding note's fields (audio thread; tests read them between blocks). */
     float getGlideOffset() const noexcept   { return glideOffset; }
     float getPitchBend() const noexcept     { return pitchBend; }
@@ -139,6 +143,7 @@ private:
 
     juce::MidiBuffer emptyMidi;
     int preparedBlockSize = 512;
+    bool automationMirrored = false;
     /** The oscillator settings last applied, from "OSC1 Volume" on (NaN: never). */
     std::array<float, numVoiceParams - oscVolumeParam> appliedOscillatorValues;
 

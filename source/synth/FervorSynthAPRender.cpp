@@ -96,7 +96,8 @@ void FervorSynthAP::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     }
 
     outputCompressor.processBlock (buffer, midi);
-    analyser.processBlock (buffer, midi);
+    if (analyser.isEnabled())
+        analyser.processBlock (buffer, midi);
 
     filterLfo.renderBlock (n);
 

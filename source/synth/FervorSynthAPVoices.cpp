@@ -339,6 +339,8 @@ void FervorSynthAP::mirrorAutomators()
 {
     // Every automator involved exists before audio starts (the synth's at construction, the
     // voices' with the voices), so nothing here allocates.
+    bool anyMirrored = false;
+
     for (int i = 0; i < numSynthParams; ++i)
     {
         const auto g = voiceCounterpart (i);
@@ -379,7 +381,13 @@ void FervorSynthAP::mirrorAutomators()
         }
 
         mirrored = running;
+        anyMirrored = anyMirrored || running;
     }
+
+    // Without a running automation the voices' blocks skip their automators altogether.
+    for (int n = 0; n < synthesiser->getNumVoices(); ++n)
+        if (auto* voice = synthesiser->getSynthVoice (n))
+            voice->setAutomationMirrored (anyMirrored);
 }
 
 //==============================================================================

@@ -98,6 +98,7 @@ TEST_F (InternalPluginAudioRoadTest, UnpreparedProcessorOrEmptyBlockLeavesBuffer
 TEST_F (InternalPluginAudioRoadTest, WithoutPlayHeadTheOutputIsSilentAndOnlyInputIsMeasured)
 {
     InternalPluginTestProcessor p;
+    p.audioNode.addMeterReader();
     p.prepareToPlay (44100.0, blockSize);
 
     auto b = constantBlock (0.5f);
@@ -108,6 +109,7 @@ TEST_F (InternalPluginAudioRoadTest, WithoutPlayHeadTheOutputIsSilentAndOnlyInpu
     EXPECT_GT (p.audioNode.inputRms[0], 0.4f);
     EXPECT_EQ (p.audioNode.outputRms[0], 0.0f);
     EXPECT_EQ (p.processCount, 0);
+    p.audioNode.removeMeterReader();
 }
 
 TEST_F (InternalPluginAudioRoadTest, PrepareSizesTheDryBufferAndCallsTheSubclass)
@@ -254,7 +256,25 @@ TEST_F (InternalPluginAudioRoadTest, NestedProcessorSkipsTheOutputStage)
     juce::MidiBuffer midi;
     p.processBlock (b, midi);
     EXPECT_FLOAT_EQ (b.getSample (1, 50), 0.5f);
-    EXPECT_GT (p.audioNode.outputRms[1], 0.4f);
+}
+
+TEST_F (InternalPluginAudioRoadTest, NestedProcessorMeasuresOnlyWhileAMeterReads)
+{
+    InternalPluginTestProcessor p;
+    prepare (p, false);
+    juce::MidiBuffer midi;
+
+    auto b = constantBlock (0.25f);
+    p.processBlock (b, midi);
+    EXPECT_EQ (p.audioNode.inputRms[0], 0.0f) << "nobody reads these meters";
+    EXPECT_EQ (p.audioNode.outputRms[1], 0.0f);
+
+    p.audioNode.addMeterReader();
+    b = constantBlock (0.25f);
+    p.processBlock (b, midi);
+    EXPECT_GT (p.audioNode.inputRms[0], 0.2f);
+    EXPECT_GT (p.audioNode.outputRms[1], 0.2f);
+    p.audioNode.removeMeterReader();
 }
 
 TEST_F (InternalPluginAudioRoadTest, ActivityLevels)

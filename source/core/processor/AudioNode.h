@@ -74,6 +74,12 @@ public:
 
     void processInput (const juce::AudioBuffer<float>& buffer);
     void processOutput (const juce::AudioBuffer<float>& buffer);
+
+    /** Meters that show this node's levels register while they exist; the owner of a nested
+        node measures only while someone reads (a top-level owner always measures). Any thread. */
+    void addMeterReader() noexcept      { meterReaders.fetch_add (1, std::memory_order_relaxed); }
+    void removeMeterReader() noexcept   { meterReaders.fetch_sub (1, std::memory_order_relaxed); }
+    bool hasMeterReaders() const noexcept { return meterReaders.load (std::memory_order_relaxed) > 0; }
     /** Measures the work buffer into the output meters (used by effect slots). */
     void measureOwnBuffer();
 
@@ -115,6 +121,7 @@ private:
     int workLength = 512;
     double sampleRate = 0.0;
     std::array<LinearGainRamp, 2> ramps;
+    std::atomic<int> meterReaders { 0 };
 
     std::unique_ptr<MidiParam> volumeParam, panParam, soloParam, muteParam;
 

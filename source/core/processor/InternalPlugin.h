@@ -94,6 +94,9 @@ public:
     /** The dry/wet mix by "Mix" ("Enabled" off mixes 0) and the audio node's gain stage. */
     void applyOutputStage (juce::AudioBuffer<float>& buffer);
     float getCpuLoad() const noexcept { return cpuLoad.load (std::memory_order_relaxed); }
+    /** Whether "Enabled" is on. An owner skips an embedded processor that is off and does nothing
+        then (an analyser), rather than running it through the whole audio road. */
+    bool isEnabled() const noexcept { return enabledParam.getPlainValue() != 0.0f; }
     /** The largest block this processor was prepared for; longer host blocks run in slices. */
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
     juce::AudioPlayHead* getCurrentPlayHead() const noexcept { return currentPlayHead.load(); }

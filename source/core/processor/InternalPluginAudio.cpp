@@ -128,7 +128,12 @@ void InternalPlugin::processSlice (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (n == 0)
         return;
 
-    audioNode.processInput (buffer);
+    // A nested processor's meters serve nobody unless a meter shows them; the top level keeps
+    // its own. (The dry copy stays: an owner may run a nested processor's output stage.)
+    const bool metered = topLevel || audioNode.hasMeterReaders();
+
+    if (metered)
+        audioNode.processInput (buffer);
 
     auto* playHead = currentPlayHead.load();
 
@@ -191,7 +196,8 @@ void InternalPlugin::processSlice (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     midiOutLevel = followLevel (midiOutLevel, hadEvents, value);
 
-    audioNode.processOutput (buffer);
+    if (metered)
+        audioNode.processOutput (buffer);
 
     if (n > 64)
     {

@@ -48,6 +48,16 @@ public:
             return true;
         }
 
+        /** Whether the stages in use hold the same values as another state's. */
+        bool sameAs (const State& other, int numStagesInUse) const noexcept
+        {
+            for (size_t i = 0; i < (size_t) std::min (numStagesInUse, MaxStages); ++i)
+                if (! (stages[i] == other.stages[i]))
+                    return false;
+
+            return true;
+        }
+
         std::array<StateType, (size_t) MaxStages> stages {};
     };
 

@@ -72,27 +72,43 @@ protected:
 
         runningStages = d.getNumStages();
 
-        for (int c = 0; c < Channels; ++c)
+        if constexpr (Channels == 2)
         {
-            if (auto* dest = arrayOfChannels[c])
+            auto* left = arrayOfChannels[0];
+            auto* right = arrayOfChannels[1];
+
+            // A mono signal through channels whose states are in step gives the same result on
+            // both: filtered once and copied.
+            if (left != nullptr && right != nullptr && states[0].sameAs (states[1], runningStages)
+                && std::equal (left + start, left + end, right + start))
             {
-                auto& state = states[(size_t) c];
-
-                for (int i = start; i < end; ++i)
-                    dest[i] = static_cast<Sample> (d.process (static_cast<double> (dest[i]), state));
-
-                // A non-number that got in, an overflow or a runaway (see runawayStateLevel)
-                // would otherwise stay in the recursion for good or for long: start again
-                // from silence.
-                if (! state.isSound (runningStages))
-                    state.reset();
+                processChannel (left, start, end, states[0], d);
+                std::copy (left + start, left + end, right + start);
+                states[1] = states[0];
+                return;
             }
         }
+
+        for (int c = 0; c < Channels; ++c)
+            if (auto* dest = arrayOfChannels[c])
+                processChannel (dest, start, end, states[(size_t) c], d);
     }
 
     std::array<ChannelState, (size_t) Channels> states {};
 
 private:
+    template <typename Sample>
+    void processChannel (Sample* dest, int start, int end, ChannelState& state, const DesignClass& d) noexcept
+    {
+        for (int i = start; i < end; ++i)
+            dest[i] = static_cast<Sample> (d.process (static_cast<double> (dest[i]), state));
+
+        // A non-number that got in, an overflow or a runaway (see runawayStateLevel) would
+        // otherwise stay in the recursion for good or for long: start again from silence.
+        if (! state.isSound (runningStages))
+            state.reset();
+    }
+
     template <typename Sample>
     void processBlock (int numSamples, Sample* const* arrayOfChannels) noexcept
     {
@@ -107,10 +123,11 @@ private:
     stands to the new value over the given number of samples, in equal steps of its control
     value (so frequencies glide evenly in octaves, Q and slope evenly in powers of two, gains
     evenly in dB), with the coefficients recomputed every coefficientInterval samples on the way
-    and on its last sample. A change made during a glide starts a new glide from the current
-    position. Changes of the sample-rate slot, and reset(), jump to the target at once; an order
-    slot takes its new value at once while the other slots glide. The result does not depend on
-    how the samples are split into blocks. */
+    and on its last sample; the samples between two updates run as one stretch. A change made
+    during a glide starts a new glide from the current position. Changes of the sample-rate
+    slot, and reset(), jump to the target at once; an order slot takes its new value at once
+    while the other slots glide. The result does not depend on how the samples are split into
+    blocks. */
 template <class DesignClass, int Channels, class StateType = DirectFormI>
 class SmoothedFilterDesign : public FilterDesign<DesignClass, Channels, StateType>
 {
@@ -142,11 +159,14 @@ public:
     void process (int numSamples, double* const* arrayOfChannels) override { processBlock (numSamples, arrayOfChannels); }
 
 protected:
-    void doSetParams (const Params& target) override
+    void doSetParams (const Params& target) override { startGlide (target, transitionSamples); }
+
+private:
+    void startGlide (const Params& target, int length)
     {
         FilterDesign<DesignClass, Channels, StateType>::doSetParams (target);
 
-        if (transitionSamples == 0 || ! (current[0] == target[0]))
+        if (length == 0 || ! (current[0] == target[0]))
         {
             finishTransition();
             return;
@@ -172,22 +192,41 @@ protected:
             }
 
             control[i] = from;
-            step[i] = (to - from) / transitionSamples;
+            step[i] = (to - from) / length;
             moves = moves || current[i] != target[i];
         }
 
         if (moves)
-            remaining = transitionSamples;
+            remaining = glideLength = length;
         else
             finishTransition();
     }
 
-private:
     void finishTransition() noexcept
     {
         current = this->getParams();
         step.clear();
         remaining = 0;
+        transitionDesign.setParams (current);
+    }
+
+    /** Recomputes the gliding coefficients for the position after the sample that leaves
+        `left` samples of the glide. */
+    void updateTransition (int left) noexcept
+    {
+        if (left == 0)
+        {
+            current = this->getParams();
+        }
+        else
+        {
+            const double elapsed = (double) (glideLength - left);
+
+            for (int p = 0; p < DesignClass::NumParams; ++p)
+                if (step[p] != 0.0)
+                    current[p] = infos[(size_t) p].toNativeValue (control[p] + step[p] * elapsed);
+        }
+
         transitionDesign.setParams (current);
     }
 
@@ -199,27 +238,20 @@ private:
 
         int i = 0;
 
-        for (; remaining > 0 && i < numSamples; ++i)
+        while (remaining > 0 && i < numSamples)
         {
-            --remaining;
+            // The sample that leaves a multiple of the interval (or nothing) to go takes new
+            // coefficients; the samples up to the next such sample share them.
+            if ((remaining - 1) % coefficientInterval == 0)
+                updateTransition (remaining - 1);
 
-            if (remaining == 0)
-            {
-                current = this->getParams();
-                transitionDesign.setParams (current);
-            }
-            else if (remaining % coefficientInterval == 0)
-            {
-                const double elapsed = (double) (transitionSamples - remaining);
+            const int toNextUpdate = (remaining - 1) % coefficientInterval == 0 ? coefficientInterval
+                                                                                : (remaining - 1) % coefficientInterval;
+            const int run = std::min ({ toNextUpdate, remaining, numSamples - i });
 
-                for (int p = 0; p < DesignClass::NumParams; ++p)
-                    if (step[p] != 0.0)
-                        current[p] = infos[(size_t) p].toNativeValue (control[p] + step[p] * elapsed);
-
-                transitionDesign.setParams (current);
-            }
-
-            this->processChannels (i, i + 1, arrayOfChannels, transitionDesign);
+            this->processChannels (i, i + run, arrayOfChannels, transitionDesign);
+            remaining -= run;
+            i += run;
         }
 
         this->processChannels (i, numSamples, arrayOfChannels, this->design);
@@ -229,6 +261,7 @@ private:
     DesignClass transitionDesign;
     Params current, control, step;
     int remaining = 0;
+    int glideLength = 0;
     const int transitionSamples;
 };
 

@@ -40,6 +40,7 @@ class DirectFormI
 public:
     void reset() noexcept { x1 = x2 = y1 = y2 = 0.0; }
     bool isSound() const noexcept { return allSound (x1, x2, y1, y2); }
+    bool operator== (const DirectFormI& o) const noexcept { return x1 == o.x1 && x2 == o.x2 && y1 == o.y1 && y2 == o.y2; }
 
     double process (double in, const Biquad& s) noexcept
     {
@@ -65,6 +66,7 @@ public:
     // The inner values run to 1 / (1 + a1 + a2) times the input, which for poles close to DC is
     // huge without anything being wrong: only non-numbers count as unsound here.
     bool isSound() const noexcept { return std::isfinite (v1 + v2); }
+    bool operator== (const DirectFormII& o) const noexcept { return v1 == o.v1 && v2 == o.v2; }
 
     double process (double in, const Biquad& s) noexcept
     {

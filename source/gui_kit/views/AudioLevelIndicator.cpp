@@ -7,10 +7,11 @@
 #include "params/MidiParam.h"
 
 AudioLevelIndicator::AudioLevelIndicator (AudioNode* node, const juce::String& name, bool showOutput)
-    : sharedData (getSharedData())
+    : meteredNode (node), sharedData (getSharedData())
 {
     setName (name);
     jassert (node != nullptr);
+    node->addMeterReader();
     auto* levels = showOutput ? &node->outputRms : &node->inputRms;
     levelLeft = [levels] { return levels->get (0); };
     levelRight = [levels] { return levels->get (1); };
@@ -30,6 +31,10 @@ AudioLevelIndicator::AudioLevelIndicator (float* left, float* right)
 AudioLevelIndicator::~AudioLevelIndicator()
 {
     stopTimer();
+
+    if (meteredNode != nullptr)
+        meteredNode->removeMeterReader();
+
     gainSlider.reset();
     sharedData.reset();
 }

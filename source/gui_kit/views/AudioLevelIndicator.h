@@ -40,6 +40,7 @@ public:
 
 private:
     std::function<float()> levelLeft, levelRight;
+    AudioNode* meteredNode = nullptr;   // registered as its meter reader while this exists
     std::shared_ptr<MySharedData> sharedData;
     juce::ColourGradient meterGradient;
     std::unique_ptr<QM_Slider> gainSlider;

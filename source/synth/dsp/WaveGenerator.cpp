@@ -53,6 +53,15 @@ inline float sineLookup (float x) noexcept
     const auto& table = getSineTable();
     const float u = x / twoPi * (float) sineTableSize;
 
+    if (u >= 0.0f && u < (float) sineTableSize)
+    {
+        // The phases an oscillator makes: truncation is the floor here, without a library call.
+        const int i = (int) u;
+        const float a = table[(size_t) i];
+        const float b = table[(size_t) (i + 1 < sineTableSize ? i + 1 : 0)];
+        return a + (b - a) * (u - (float) i);
+    }
+
     if (! (std::abs (u) < 1.0e9f))
         return 0.0f;   // not a phase (a non-number or beyond float precision): no table index from it
 
@@ -306,6 +315,15 @@ void WaveGenerator::generateShape (int n) noexcept
     const bool record = currentMode != naive;
     const bool sync = hardSync.load (std::memory_order_relaxed) && masterIncrement != increment;
 
+    if constexpr (shape != randomWalk)
+    {
+        if (! sync && ! phaseOffset.isSmoothing() && ! frequencyRamp.isSmoothing())
+        {
+            generateSteady<shape> (n, warpAmount, record);
+            return;
+        }
+    }
+
     for (int i = 0; i < n; ++i)
     {
         const float offsetBefore = phaseOffset.getCurrentValue();
@@ -347,32 +365,8 @@ void WaveGenerator::generateShape (int n) noexcept
         warpedPhase = warpWith (warpAmount, phase);
 
         if constexpr (shape != sine)
-        {
             if (record && ! reset)
-            {
-                float b = warpedPhase - previousWarpedPhase;
-                if (b < 0.0f)
-                    b += twoPi;
-
-                if constexpr (shape == square)
-                {
-                    const float c = remainderPi (warpedPhase);
-                    if (b > c)
-                        corrector.addCorrection ({ c / b - (float) i, 0.0f, b > warpedPhase ? -2.0f : 2.0f, 0.0f });
-                }
-                else if constexpr (shape == fallingSaw || shape == risingSaw)
-                {
-                    const float c = remainderPi (warpedPhase);
-                    if (b < warpedPhase && b > c)
-                        corrector.addCorrection ({ c / b - (float) i, 0.0f, shape == fallingSaw ? -2.0f : 2.0f, 0.0f });
-                }
-                else if constexpr (shape == triangle)
-                {
-                    if (d == 0.0f)
-                        addTriangleCornerCorrection (i, b, warpAmount);
-                }
-            }
-        }
+                addShapeCorrection<shape> (i, previousWarpedPhase, warpedPhase, d, warpAmount);
 
         const float value = valueOf<shape> (warpedPhase);
         workBuffer[(size_t) i] = value;
@@ -381,10 +375,71 @@ void WaveGenerator::generateShape (int n) noexcept
     }
 }
 
-void WaveGenerator::addTriangleCornerCorrection (int i, float b, float warpAmount) noexcept
+template <int shape>
+void WaveGenerator::generateSteady (int n, float warpAmount, bool record) noexcept
 {
-    const float p1 = remainderTwoPi (warpedPhase + 1.5f * pi);
-    const float p3 = remainderTwoPi (warpedPhase + 0.5f * pi);
+    // The steps of the general loop while the frequency and the phase offset hold still and
+    // nothing syncs, with the oscillator's state in locals: the stores into the block cannot
+    // alias them, so nothing goes back to memory between samples.
+    constexpr float d = 0.0f;
+    const float step = increment * frequencyRamp.getTargetValue();
+    currentIncrement = step;
+
+    float p = phase, w = warpedPhase, previous = previousWarpedPhase, value = previousValue;
+    float* out = workBuffer.data();
+
+    for (int i = 0; i < n; ++i)
+    {
+        p = wrapPhase (step + p + d);
+        w = warpWith (warpAmount, p);
+
+        if constexpr (shape != sine)
+            if (record)
+                addShapeCorrection<shape> (i, previous, w, d, warpAmount);
+
+        value = fixedShapeValue<shape> (w);
+        out[i] = value;
+        previous = w;
+    }
+
+    phase = p;
+    warpedPhase = w;
+    previousWarpedPhase = previous;
+    previousValue = value;
+}
+
+template <int shape>
+void WaveGenerator::addShapeCorrection (int i, float previous, float w, float d, float warpAmount) noexcept
+{
+    // The warped phase moved by b since the last sample; a discontinuity it passed gets its
+    // correction at the fraction of the sample where it lies.
+    float b = w - previous;
+    if (b < 0.0f)
+        b += twoPi;
+
+    if constexpr (shape == square)
+    {
+        const float c = remainderPi (w);
+        if (b > c)
+            corrector.addCorrection ({ c / b - (float) i, 0.0f, b > w ? -2.0f : 2.0f, 0.0f });
+    }
+    else if constexpr (shape == fallingSaw || shape == risingSaw)
+    {
+        const float c = remainderPi (w);
+        if (b < w && b > c)
+            corrector.addCorrection ({ c / b - (float) i, 0.0f, shape == fallingSaw ? -2.0f : 2.0f, 0.0f });
+    }
+    else if constexpr (shape == triangle)
+    {
+        if (d == 0.0f)
+            addTriangleCornerCorrection (i, b, w, warpAmount);
+    }
+}
+
+void WaveGenerator::addTriangleCornerCorrection (int i, float b, float w, float warpAmount) noexcept
+{
+    const float p1 = remainderTwoPi (w + 1.5f * pi);
+    const float p3 = remainderTwoPi (w + 0.5f * pi);
     float corner = -1.0f, distance = 0.0f;
 
     if (b > p1)      { corner = 0.5f * pi; distance = p1; }

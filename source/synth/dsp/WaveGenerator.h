@@ -152,7 +152,9 @@ private:
     void generateNaive (int numSamples) noexcept;
     template <int shape> void generateShape (int numSamples) noexcept;
     template <int shape> float valueOf (float warpedPhase) noexcept;
-    void addTriangleCornerCorrection (int sampleIndex, float phaseStep, float warpAmount) noexcept;
+    template <int shape> void generateSteady (int n, float warpAmount, bool record) noexcept;
+    template <int shape> void addShapeCorrection (int sampleIndex, float previousWarped, float warped, float phaseOffsetStep, float warpAmount) noexcept;
+    void addTriangleCornerCorrection (int sampleIndex, float phaseStep, float warped, float warpAmount) noexcept;
     float shapeValue (int shape, float warpedPhase) noexcept;
     static float warpWith (float amount, float phase) noexcept;
     /** One piece of a block (at most the work buffer's length), with its share of the gain ramp. */

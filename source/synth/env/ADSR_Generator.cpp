@@ -458,7 +458,9 @@ void ADSR_Generator::applyToBuffer (juce::AudioBuffer<float>& buffer)
     float* left = channels > 0 ? buffer.getWritePointer (0) : nullptr;
     float* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+
+    for (; i < n && state != sustain; ++i)
     {
         segmentTime += step;
 
@@ -498,12 +500,26 @@ void ADSR_Generator::applyToBuffer (juce::AudioBuffer<float>& buffer)
             right[i] *= (float) current;
     }
 
+    if (i < n)
+    {
+        // Nothing moves while the sustain holds: the rest of the block is one constant gain.
+        segmentTime += step * (n - i);
+        current = sustainValue;
+
+        for (auto* samples : { left, right })
+            if (samples != nullptr)
+                juce::FloatVectorOperations::multiply (samples + i, (float) current, n - i);
+    }
+
     level.store (current);
     publishState();
 
-    const float rms0 = channels > 0 ? buffer.getRMSLevel (0, 0, n) : 0.0f;
-    const float rms1 = channels > 1 ? buffer.getRMSLevel (1, 0, n) : 0.0f;
-    outputLevel.store (0.5f * rms1 + 0.5f * rms0);
+    if (outputLevelMeasured.load (std::memory_order_relaxed))
+    {
+        const float rms0 = channels > 0 ? buffer.getRMSLevel (0, 0, n) : 0.0f;
+        const float rms1 = channels > 1 ? buffer.getRMSLevel (1, 0, n) : 0.0f;
+        outputLevel.store (0.5f * rms1 + 0.5f * rms0);
+    }
 }
 
 //==============================================================================

@@ -105,8 +105,12 @@ public:
     /** Multiplies channels 0 and 1 by the envelope, sample by sample. */
     void applyToBuffer (juce::AudioBuffer<float>& buffer);
 
-    /** 0.5 x RMS of channel 1 + 0.5 x RMS of channel 0 of the last buffer shaped. */
+    /** 0.5 x RMS of channel 1 + 0.5 x RMS of channel 0 of the last buffer shaped (while measured). */
     float getOutputLevel() const noexcept         { return outputLevel.load(); }
+
+    /** Whether applyToBuffer measures its output level (on by default). An owner that never
+        reads it turns it off and saves two passes over every block. */
+    void setOutputLevelMeasured (bool shouldMeasure) noexcept { outputLevelMeasured.store (shouldMeasure); }
 
     /** The state of "Attack", "Decay", "Sustain" and "Release", one child each. */
     void saveParams (juce::ValueTree tree);
@@ -161,6 +165,7 @@ private:
     bool active = false;
     std::atomic<bool> decayStage { true };
     std::atomic<float> outputLevel { 0.0f };
+    std::atomic<bool> outputLevelMeasured { true };
 
     enum class SustainUnits { decibels, percent, other };
     std::atomic<SustainUnits> sustainUnits { SustainUnits::decibels };

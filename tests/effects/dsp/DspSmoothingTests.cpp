@@ -282,3 +282,36 @@ TEST (FilterStates, ANonNumberInTheInputDoesNotStayInTheFilter)
     EXPECT_NEAR (rms (broken[0], 2048, 2048), 0.5 / std::sqrt (2.0), 0.01);
 }
 } // namespace
+
+namespace
+{
+TEST (SmoothedDesign, AMonoSignalFiltersAsEachChannelWouldOnItsOwn)
+{
+    // Identical channels in a filter whose two states are in step are filtered once; the result
+    // must be what the channels give one by one, also once the channels part and meet again.
+    SmoothedLowPass both (1024), separate (1024);
+    setLowPass (both, 48000.0, 900.0, 2.0);
+    setLowPass (separate, 48000.0, 900.0, 2.0);
+
+    const auto noise = makeNoise (8192);
+    auto mono = replicate (noise, 2);
+    std::fill (mono[1].begin() + 2048, mono[1].begin() + 2560, 0.0f);   // the channels part for a while
+
+    // The reference sees two channels that never match, so it never takes the shortcut: each of
+    // its channels is run next to a different partner.
+    auto reference0 = Channels { mono[0], makeNoise (8192, 7) };
+    auto reference1 = Channels { mono[1], makeNoise (8192, 8) };
+    SmoothedLowPass separate1 (1024);
+    setLowPass (separate1, 48000.0, 900.0, 2.0);
+
+    for (auto* f : { (Dsp::Filter*) &both, (Dsp::Filter*) &separate, (Dsp::Filter*) &separate1 })
+        f->setParam (1, 3000.0);
+
+    processInBlocks (both, mono, 512);
+    processInBlocks (separate, reference0, 512);
+    processInBlocks (separate1, reference1, 512);
+
+    EXPECT_EQ (mono[0], reference0[0]);
+    EXPECT_EQ (mono[1], reference1[0]);
+}
+} // namespace
