@@ -17,6 +17,8 @@ export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressio
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 . "$root/scripts/start-xvfb.sh"
+# Each test process gets its own virtual X server (see tests/support/run_isolated.sh).
+export FERVOR_PRIVATE_DISPLAY=1
 
 cd "$build"
 ctest --output-on-failure -j"$jobs" --timeout 600
