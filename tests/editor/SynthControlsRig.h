@@ -40,13 +40,6 @@ struct SynthControlsRig
 
     MidiParam& param (int index) { return *synth->getParam (index); }
 
-    FervSynthVoice* voicePlaying (int note) const
-    {
-        for (int i = 0; i < synth->getNumVoices(); ++i)
-            if (auto* v = synth->getVoice (i))
-                if (v->isActive() && v->getCurrentlyPlayingNote().initialNote == note)
-                    return v;
-        return nullptr;
-    }
+    FervSynthVoice* voicePlaying (int note) const { return fervor::test::voicePlaying (*synth, note); }
 };
 } // namespace fervor::test

@@ -79,14 +79,7 @@ struct SynthRig
         return sounding;
     }
 
-    FervSynthVoice* voicePlaying (int note) const
-    {
-        for (int i = 0; i < synth->getNumVoices(); ++i)
-            if (auto* v = synth->getVoice (i))
-                if (v->isActive() && v->getCurrentlyPlayingNote().initialNote == note)
-                    return v;
-        return nullptr;
-    }
+    FervSynthVoice* voicePlaying (int note) const { return fervor::test::voicePlaying (*synth, note); }
 };
 
 juce::MidiBuffer events (std::initializer_list<juce::MidiMessage> messages)

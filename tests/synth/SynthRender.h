@@ -32,4 +32,13 @@ inline void renderSynthBlocks (FervorSynthAP& synth, juce::AudioBuffer<float>& b
             right->insert (right->end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
     }
 }
+/** The active voice whose note began as note, or none. */
+inline FervSynthVoice* voicePlaying (FervorSynthAP& synth, int note)
+{
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (auto* v = synth.getVoice (i))
+            if (v->isActive() && v->getCurrentlyPlayingNote().initialNote == note)
+                return v;
+    return nullptr;
+}
 } // namespace fervor::test
