@@ -11,7 +11,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -100,6 +102,8 @@ TEST (GoldenRender, DefaultPatchSoundsAsRecorded)
 
         ASSERT_GT (signal / golden.getNumSamples(), 1.0e-4) << "the recording is near silent";
         const auto differenceDb = 10.0 * std::log10 ((error + 1.0e-30) / signal);
+        RecordProperty ("difference_db_channel_" + std::to_string (ch), std::to_string (differenceDb));
+        std::printf ("channel %d differs from the recording by %.1f dB\n", ch, differenceDb);
         EXPECT_LT (differenceDb, -60.0) << "channel " << ch;
     }
 }
