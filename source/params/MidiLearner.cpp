@@ -1,4 +1,5 @@
 #include "params/MidiLearner.h"
+#include "core/AudioCallbackScope.h"
 #include "core/SharedConstants.h"
 
 #include <cmath>
@@ -17,11 +18,6 @@ MidiLearner::NoticeFunction& noticeFunction()
     return f;
 }
 
-bool isMessageThread()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
-}
 } // namespace
 
 //==============================================================================
@@ -66,7 +62,7 @@ void MidiLearner::showNotice (const juce::String& text)
 
 void MidiLearner::signalChange()
 {
-    if (isMessageThread())
+    if (AudioCallbackScope::canNotifyDirectly())
         sendChangeMessage();
     else
         requestDelivery (pendingChangeMessage);

@@ -1,4 +1,5 @@
 #include "params/MidiParam.h"
+#include "core/AudioCallbackScope.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,11 +19,6 @@ std::function<bool()>& hostIsBitwigCheck()
     return check;
 }
 
-bool isMessageThread()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
-}
 } // namespace
 
 void MidiParam::setDirectHostGestures (bool direct) noexcept   { directHostGestures.store (direct); }
@@ -57,7 +53,7 @@ void MidiParam::beginChangeGesture()
     if (! usesDirectHostGestures() || ! hasHostIndex())
         return;   // the deferred path runs from the gesture listener
 
-    if (isMessageThread())
+    if (AudioCallbackScope::canNotifyDirectly())
         openHostGesture();
     else
         requestDelivery (pendingGestureBegin);
@@ -86,7 +82,7 @@ void MidiParam::parameterValueObjectGestureChanged (ParameterValueObject& change
             requestDelivery (pendingDeferredGesture);
         else if (! changed.isInGesture())
         {
-            if (isMessageThread())
+            if (AudioCallbackScope::canNotifyDirectly())
                 closeHostGesture();
             else
                 requestDelivery (pendingGestureEnd);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ImpulseResponse.h"
+#include "SineBlocks.h"
 #include "effects/GraphicEQProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorWaits.h"
@@ -298,26 +299,15 @@ TEST (GraphicEQ, StateRoundTripRestoresGainsAndQ)
 TEST (GraphicEQ, AudioPathAllocatesNothingAfterWarmUp)
 {
     GraphicRig rig;
-    juce::AudioBuffer<float> normal (2, rig.block), longer (2, 1300);
-    juce::MidiBuffer midi;
-    auto runBlock = [&] (int k) {
-        auto& buffer = k % 3 == 0 ? longer : normal;
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (c, i, 0.3f * std::sin (0.01f * (float) (k * 512 + i)));
-        rig.eq.processBlock (buffer, midi);
-    };
+    fervor::test::SineBlocks blocks (rig.block);
+    constexpr int warmUp = 4;
 
-    for (int k = 0; k < 4; ++k)
-        runBlock (k);
-
-    ScopedAllocationCount allocations;
-
-    for (int k = 4; k < 60; ++k)
+    const auto allocations = fervor::test::allocationsAfterWarmUp ([&] (int k)
     {
-        rig.setBandDb (k % bandCount, (float) (k % 7) * 4.0f - 100.0f * (float) (k % 5 == 0));
-        runBlock (k);
-    }
+        if (k >= warmUp)
+            rig.setBandDb (k % bandCount, (float) (k % 7) * 4.0f - 100.0f * (float) (k % 5 == 0));
+        blocks.run (rig.eq, k);
+    }, warmUp, 60);
 
-    EXPECT_EQ (allocations.count(), 0);
+    EXPECT_EQ (allocations, 0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ImpulseResponse.h"
+#include "SineBlocks.h"
 #include "effects/MultiBandEQProcessor.h"
 #include "support/AllocationCounter.h"
 
@@ -185,29 +186,13 @@ TEST (MultiBandEQ, EmptyBlocksAndTheAudioPathAllocateNothing)
     juce::MidiBuffer midi;
     rig.eq.process (empty, midi);
 
-    // Blocks of the prepared size and blocks longer than it.
-    juce::AudioBuffer<float> normal (2, 512), longer (2, 1300);
-    auto runBlock = [&] (int k) {
-        auto& buffer = k % 3 == 0 ? longer : normal;
-
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (c, i, 0.3f * std::sin (0.01f * (float) (k * 512 + i)));
-
-        rig.eq.processBlock (buffer, midi);
-    };
-
-    for (int k = 0; k < 10; ++k)
-        runBlock (k);
-
-    ScopedAllocationCount allocations;
-
-    for (int k = 10; k < 100; ++k)
+    fervor::test::SineBlocks blocks (512);
+    const auto allocations = fervor::test::allocationsAfterWarmUp ([&] (int k)
     {
         if (k % 10 == 0)
             rig.setGainDb (MultiBandEQProcessor::midHiGainIndex, (float) -k / 5.0f);
-        runBlock (k);
-    }
+        blocks.run (rig.eq, k);
+    }, 10, 100);
 
-    EXPECT_EQ (allocations.count(), 0);
+    EXPECT_EQ (allocations, 0);
 }

@@ -2,6 +2,7 @@
 #include "support/AllocationCounter.h"
 #include "support/TestHelpers.h"
 
+#include "core/AudioCallbackScope.h"
 #include "params/MidiParam.h"
 
 #include <gtest/gtest.h>
@@ -99,4 +100,42 @@ TEST (MidiLearnThreading, LearningAndMatchingOnAnAudioThreadNeitherAllocateNorRa
     EXPECT_EQ (recorder.count (HostRecorder::Event::gestureBegin), recorder.count (HostRecorder::Event::gestureEnd));
 
     MidiLearner::setNoticeFunction ({});
+}
+
+TEST (MidiLearnThreading, ChangesInsideAnAudioCallbackOnTheMessageThreadPostNothing)
+{
+    // Some hosts render offline on their message thread. Values changed inside the callback there
+    // must take the deferred path, as on an audio thread: a change message per parameter would
+    // fill the message queue, which grows (allocates) while no message loop runs.
+    HostProcessor host;
+    std::vector<MidiParam*> params;
+
+    for (int i = 0; i < 3000; ++i)
+        params.push_back (host.add (new MidiParam ("P" + juce::String (i), { 0.0f, 1.0f })));
+
+    struct Counter : juce::ChangeListener
+    {
+        int changes = 0;
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
+    } counter;
+
+    for (auto* p : params)
+        p->addChangeListener (&counter);
+
+    int allocations = -1;
+    {
+        const AudioCallbackScope callback;
+        const fervor::test::ScopedAllocationCount counted;
+
+        for (auto* p : params)
+            p->setPlainValue (0.5f);
+
+        allocations = counted.count();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (fervor::test::pumpUntil ([&] { return counter.changes == (int) params.size(); }));
+
+    for (auto* p : params)
+        p->removeChangeListener (&counter);
 }

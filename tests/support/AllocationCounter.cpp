@@ -9,10 +9,32 @@ namespace
 thread_local bool counting = false;
 thread_local int allocations = 0;
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __sanitizer_print_stack_trace();
+#endif
+
+/** With FERVOR_TRACE_ALLOCATIONS set, a sanitizer build prints where each counted allocation came from. */
+void traceAllocation() noexcept
+{
+   #if defined(__SANITIZE_ADDRESS__)
+    static const bool trace = std::getenv ("FERVOR_TRACE_ALLOCATIONS") != nullptr;
+
+    if (trace)
+    {
+        counting = false;
+        __sanitizer_print_stack_trace();
+        counting = true;
+    }
+   #endif
+}
+
 void noteAllocation() noexcept
 {
     if (counting)
+    {
         ++allocations;
+        traceAllocation();
+    }
 }
 } // namespace
 

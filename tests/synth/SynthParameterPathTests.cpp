@@ -36,6 +36,10 @@ struct HostedSynth
         synth->loadDefaultPreset = false;
         synth->setPlayHead (&getSharedData()->getPlayHead());
         synth->prepareToPlay (sampleRate, blockSize);
+
+        // The synth is held silent while its settings file loads on its state thread; on a busy
+        // machine that can outlast a whole render, so every render starts once it is over.
+        EXPECT_TRUE (fervor::test::pumpUntil ([this] { return ! synth->isBusy(); }));
     }
 
     ~HostedSynth()

@@ -5,6 +5,7 @@
 #include "core/processor/InternalPlugin.h"
 
 #include "core/processor/InternalPluginThreads.h"
+#include "core/AudioCallbackScope.h"
 #include "core/MySharedData.h"
 #include "params/ParameterAutomator.h"
 
@@ -85,6 +86,7 @@ void InternalPlugin::zeroBrokenChannels (juce::AudioBuffer<float>& buffer) noexc
 
 void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const AudioCallbackScope audioCallback;
     const auto n = buffer.getNumSamples();
     const auto slice = preparedBlockSize;
 

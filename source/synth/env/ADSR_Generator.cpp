@@ -1,5 +1,6 @@
 #include "synth/env/ADSR_Generator.h"
 
+#include "core/AudioCallbackScope.h"
 #include "core/MySharedData.h"
 #include "params/MidiParam.h"
 
@@ -116,8 +117,9 @@ void ADSR_Generator::publishState() noexcept
 
 void ADSR_Generator::notifyChange()
 {
-    // Change messages post to the message queue: only from the message thread itself.
-    if (onMessageThread())
+    // Change messages post to the message queue: only from the message thread itself, outside
+    // an audio callback.
+    if (AudioCallbackScope::canNotifyDirectly())
         sendChangeMessage();
 }
 
