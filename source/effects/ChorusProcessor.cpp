@@ -74,7 +74,7 @@ void ChorusProcessor::parameterValueChanged (int parameterIndex, float)
 {
     // The sound takes "Stereo" at the start of a block; editors hear of the change here.
     if (parameterIndex == stereoIndex)
-        sendChangeMessage();
+        notifyEditors();
 }
 
 //==============================================================================

@@ -199,5 +199,5 @@ void CompressorProcessor::parameterValueChanged (int parameterIndex, float)
     if (parameterIndex == lookaheadParam)
         refreshLatency();
 
-    sendChangeMessage();
+    notifyEditors();
 }

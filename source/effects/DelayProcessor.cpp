@@ -150,7 +150,7 @@ void DelayProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 void DelayProcessor::parameterValueChanged (int, float)
 {
     // The sound takes every value at the start of a block; editors hear of the change here.
-    sendChangeMessage();
+    notifyEditors();
 }
 
 //==============================================================================

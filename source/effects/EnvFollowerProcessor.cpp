@@ -53,7 +53,7 @@ void EnvFollowerProcessor::parameterValueChanged (int, float)
 {
     // The sound takes every value at the start of a block; the editor hears of changes here.
     if (getSampleRate() > 0.0)
-        sendChangeMessage();
+        notifyEditors();
 }
 
 //==============================================================================

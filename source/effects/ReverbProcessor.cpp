@@ -73,7 +73,7 @@ void ReverbProcessor::parameterValueChanged (int parameterIndex, float)
 {
     // The sound takes every value at the start of a block; editors hear of changes here.
     if (parameterIndex >= sizeIndex)
-        sendChangeMessage();
+        notifyEditors();
 }
 
 //==============================================================================

@@ -139,7 +139,7 @@ void SkewboxProcessor::showMode()
 void SkewboxProcessor::parameterValueChanged (int, float)
 {
     // The sound takes every value at the start of a block; the editor refreshes here.
-    sendChangeMessage();
+    notifyEditors();
 }
 
 //==============================================================================

@@ -87,7 +87,7 @@ juce::Component* StutterProcessor::createEffectEditor()
 void StutterProcessor::parameterValueChanged (int, float)
 {
     // The sound takes every value at the start of a block; editors hear of the change here.
-    sendChangeMessage();
+    notifyEditors();
 }
 
 void StutterProcessor::loadExtraState (juce::ValueTree)

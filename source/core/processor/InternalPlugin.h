@@ -5,6 +5,7 @@
 #include "core/processor/AudioNode.h"
 #include "core/processor/EffectsChain.h"
 #include "online/API_Adaptor.h"
+#include "params/DeferredChangeMessage.h"
 #include "params/MidiParam.h"
 #include "params/ParameterNotifier.h"
 #include "params/ObjectWithParamArray.h"
@@ -222,6 +223,10 @@ public:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
+    /** Tells the editors that something they show changed. Any thread: parameter listeners run on
+        the audio thread when a host automates, and there the message is only flagged. */
+    void notifyEditors() noexcept { editorNotice.send(); }
+
     //==============================================================================
     AudioNode audioNode;
     std::shared_ptr<MySharedData> shared;
@@ -255,6 +260,7 @@ public:
     juce::AudioBuffer<float> dryBuffer { 0, 0 };
     float mixRamp = 0.0f;
     MidiParam liveParam;
+    DeferredChangeMessage editorNotice { *this };
 
     static constexpr juce::uint32 enabledColour = 0xffffd700; // gold
     static constexpr juce::uint32 liveColour = 0xffadd8e6;    // light blue

@@ -2,6 +2,7 @@
 // received state to the state thread, the state thread's jobs, and dirty tracking.
 
 #include "core/processor/InternalPlugin.h"
+#include "core/AudioCallbackScope.h"
 
 #include "core/InternalPluginChunkReader.h"
 #include "core/processor/InternalPluginThreads.h"
@@ -273,8 +274,9 @@ void InternalPlugin::setDirty (bool dirty)
     dirtyFlag.store (dirty);
 
     // The trees belong to the message thread; other threads (a host's, the audio or the state
-    // thread) have the flag written into them there.
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+    // thread) and audio callbacks run on the message thread have the flag written into them there.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        mm != nullptr && (! mm->isThisTheMessageThread() || AudioCallbackScope::isActive()))
     {
         dirtySync->requestDelivery (1);
         return;

@@ -310,5 +310,5 @@ void WaveGenProcessor::applyParametersToGenerator()
 void WaveGenProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
     InternalPlugin::parameterValueChanged (parameterIndex, newValue);
-    sendChangeMessage();
+    notifyEditors();
 }
