@@ -12,6 +12,9 @@ using ComplexTable = std::array<std::complex<float>, BlepCorrector::tableSize>;
 
 Table stepTable {};
 Table rampTable {};
+// Each table's rise to its next point (0 after the last), so a read is value + rise x fraction.
+Table stepRise {};
+Table rampRise {};
 float rampSpan = 0.0f;
 std::once_flag tablesBuilt;
 
@@ -117,6 +120,12 @@ void computeTables()
         stepTable[(size_t) j] = 1.0f - step[(size_t) j] / stepEnd;
         rampTable[(size_t) j] = ramp[(size_t) j] / rampMax - (float) j / (float) (n - 1);
     }
+
+    for (int j = 0; j + 1 < n; ++j)
+    {
+        stepRise[(size_t) j] = stepTable[(size_t) (j + 1)] - stepTable[(size_t) j];
+        rampRise[(size_t) j] = rampTable[(size_t) (j + 1)] - rampTable[(size_t) j];
+    }
 }
 
 /** Linear interpolation in a table at a non-negative position below tableSize. */
@@ -126,13 +135,60 @@ inline float interpolate (const Table& table, int whole, float fraction) noexcep
     const float b = whole + 1 < n ? table[(size_t) (whole + 1)] : a;
     return a + (b - a) * fraction;
 }
+
+constexpr auto limit = (float) BlepCorrector::tableSize;
+
+/** The first sample k of a block of numSamples at or after the discontinuity, k + position >= 0
+    (numSamples if none is). */
+int firstSampleAfter (float position, int numSamples) noexcept
+{
+    if (position >= 0.0f)
+        return 0;
+    if (position <= (float) -numSamples)
+        return numSamples;
+
+    int k = (int) -position;
+    while (k > 0 && (float) (k - 1) + position >= 0.0f)
+        --k;
+    while (k < numSamples && (float) k + position < 0.0f)
+        ++k;
+    return k;
+}
+
+/** The first sample from begin on whose read point (k + position) x rate has run past the table
+    (numSamples if none has). The read point never falls as k grows, so the estimate only needs
+    rounding errors put right. */
+int endOfResidual (float position, float rate, int begin, int numSamples) noexcept
+{
+    const auto estimate = std::ceil ((double) limit / (double) rate - (double) position);
+    int end = (int) juce::jlimit ((double) begin, (double) numSamples, estimate);
+
+    while (end > begin && ((float) (end - 1) + position) * rate >= limit)
+        --end;
+    while (end < numSamples && ((float) end + position) * rate < limit)
+        ++end;
+    return end;
+}
+
+/** Adds amount x the residual, read at (k + position) x rate, to the samples begin .. end - 1,
+    whose read points all lie inside the table. */
+void mixResidual (const Table& values, const Table& rises, float* samples, int begin, int end,
+                  float position, float rate, float amount) noexcept
+{
+    for (int k = begin; k < end; ++k)
+    {
+        const float g = ((float) k + position) * rate;
+        const int w = (int) g;
+        samples[k] += (values[(size_t) w] + rises[(size_t) w] * (g - (float) w)) * amount;
+    }
+}
 } // namespace
 
 //==============================================================================
 BlepCorrector::BlepCorrector (int capacity)
 {
     buildTables();
-    pending.resize ((size_t) juce::jmax (1, capacity));
+    reserve (juce::jmax (1, capacity));
 }
 
 void BlepCorrector::buildTables()
@@ -160,16 +216,13 @@ float BlepCorrector::getRampSpan()
 
 void BlepCorrector::reserve (int capacity)
 {
-    if (capacity <= (int) pending.size())
+    if (capacity <= getCapacity())
         return;
 
     applyClearRequest();
-    std::vector<BlepCorrection> grown ((size_t) capacity);
-    for (int i = 0; i < count; ++i)
-        grown[(size_t) i] = pending[(size_t) ((first + i) % (int) pending.size())];
-
-    pending.swap (grown);
-    first = 0;
+    for (auto* v : { &positions, &rates, &heights, &slopes })
+        v->resize ((size_t) capacity);
+    measuredFlags.resize ((size_t) capacity);
 }
 
 void BlepCorrector::setScale (float s) noexcept
@@ -180,25 +233,36 @@ void BlepCorrector::setScale (float s) noexcept
 void BlepCorrector::applyClearRequest() noexcept
 {
     if (clearRequested.exchange (false))
-    {
-        first = 0;
         count = 0;
-    }
+}
+
+BlepCorrection BlepCorrector::get (int index) const noexcept
+{
+    const auto i = (size_t) index;
+    return { positions[i], rates[i], heights[i], slopes[i], measuredFlags[i] != 0 };
+}
+
+void BlepCorrector::set (int index, const BlepCorrection& c) noexcept
+{
+    const auto i = (size_t) index;
+    positions[i] = c.position;
+    rates[i] = c.rate;
+    heights[i] = c.height;
+    slopes[i] = c.slope;
+    measuredFlags[i] = c.measured ? 1 : 0;
 }
 
 void BlepCorrector::append (const BlepCorrection& c) noexcept
 {
-    const int capacity = (int) pending.size();
-
-    if (count == capacity)
+    if (count == getCapacity())
     {
         // Full: the oldest correction has almost reached the end of its table; let it go.
-        first = (first + 1) % capacity;
+        for (int i = 1; i < count; ++i)
+            set (i - 1, get (i));
         --count;
     }
 
-    pending[(size_t) ((first + count) % capacity)] = c;
-    ++count;
+    set (count++, c);
 }
 
 void BlepCorrector::addCorrection (BlepCorrection c) noexcept
@@ -211,13 +275,11 @@ void BlepCorrector::addCorrection (BlepCorrection c) noexcept
 int BlepCorrector::takeCorrections (BlepCorrection* dest, int maxCount) noexcept
 {
     applyClearRequest();
-    const int capacity = (int) pending.size();
     const int taken = juce::jmin (count, juce::jmax (0, maxCount));
 
     for (int i = 0; i < taken; ++i)
-        dest[i] = pending[(size_t) ((first + i) % capacity)];
+        dest[i] = get (i);
 
-    first = 0;
     count = 0;
     return taken;
 }
@@ -235,7 +297,6 @@ void BlepCorrector::measureCorrections (const float* samples, int numSamples, fl
     if (numSamples <= 0)
         return;
 
-    const int capacity = (int) pending.size();
     float before = lastSample.load();
     float beforeSlope = lastSlope.load();
     int kept = 0;
@@ -243,7 +304,7 @@ void BlepCorrector::measureCorrections (const float* samples, int numSamples, fl
     // Oldest first, so a later jump in the same block extrapolates from the samples just before it.
     for (int i = 0; i < count; ++i)
     {
-        auto c = pending[(size_t) ((first + i) % capacity)];
+        auto c = get (i);
         const float f = p - c.position;
 
         // The jump lies at time f: sample w = ceil (f) is the first one after it, the same sample
@@ -275,8 +336,7 @@ void BlepCorrector::measureCorrections (const float* samples, int numSamples, fl
             c = { c.position - p, scale * oversampling, height, 0.0f, true };
         }
 
-        pending[(size_t) ((first + kept) % capacity)] = c;
-        ++kept;
+        set (kept++, c);
     }
 
     count = kept;
@@ -293,13 +353,9 @@ void BlepCorrector::processBlock (float* samples, int numSamples) noexcept
     const float newLast = samples[numSamples - 1];
     const float beforeLast = numSamples >= 2 ? samples[numSamples - 2] : previousLast;
 
-    bool newestInLastSample = false;
-    if (count > 0)
-    {
-        const auto& newest = pending[(size_t) ((first + count - 1) % (int) pending.size())];
-        // The newest discontinuity lies in the last sample when its position is in [1 - n, 2 - n).
-        newestInLastSample = (int) std::floor (newest.position) == 1 - numSamples;
-    }
+    // The newest discontinuity lies in the last sample when its position is in [1 - n, 2 - n).
+    const bool newestInLastSample = count > 0
+                                    && (int) std::floor (positions[(size_t) (count - 1)]) == 1 - numSamples;
 
     if (! newestInLastSample)
         lastSlope.store (newLast - beforeLast);
@@ -317,7 +373,6 @@ void BlepCorrector::mixOne (const BlepCorrection& c, float* samples, int numSamp
 {
     const bool hasStep = c.height != 0.0f;
     const bool hasRamp = c.slope != 0.0f;
-    const auto limit = (float) tableSize;
 
     for (int k = 0; k < numSamples; ++k)
     {
@@ -355,57 +410,51 @@ void BlepCorrector::mixCorrections (float* samples, int numSamples) noexcept
     if (numSamples <= 0 || count == 0)
         return;
 
-    const int capacity = (int) pending.size();
+    // A ramp is read at the current rate, a step at the rate it was added with.
     const float currentRate = scale * oversampling;
-    const auto limit = (float) tableSize;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto index = (size_t) i;
+        const float position = positions[index];
+        const float rate = rates[index];
+
+        if (rate > 0.0f && rate < 1.0e30f && std::abs (position) < 1.0e30f)
+        {
+            // From the correction's own first sample to the end of each residual, computed once.
+            const int begin = firstSampleAfter (position, numSamples);
+
+            if (heights[index] != 0.0f)
+                mixResidual (stepTable, stepRise, samples, begin, endOfResidual (position, rate, begin, numSamples),
+                             position, rate, heights[index]);
+
+            if (slopes[index] != 0.0f)
+                mixResidual (rampTable, rampRise, samples, begin, endOfResidual (position, currentRate, begin, numSamples),
+                             position, currentRate, slopes[index]);
+        }
+        else
+        {
+            mixOne (get (i), samples, numSamples, currentRate);
+        }
+    }
+
+    // Advance every correction by the block and keep those still running, in order.
     int kept = 0;
 
     for (int i = 0; i < count; ++i)
     {
-        auto c = pending[(size_t) ((first + i) % capacity)];
-        const bool hasStep = c.height != 0.0f;
-        const bool hasRamp = c.slope != 0.0f;
+        const auto index = (size_t) i;
+        const float position = positions[index] + (float) numSamples;
+        const float stepEnd = position * rates[index];
 
-        if (! hasRamp && hasStep && c.rate > 0.0f && std::abs (c.position) < 1.0e30f)
-        {
-            // A plain step (the usual case) starts at its own sample, the first with g >= 0, and
-            // goes straight to the table until it has run out.
-            int k = 0;
-            if (c.position <= (float) -numSamples)
-                k = numSamples;
-            else if (c.position < 0.0f)
-            {
-                k = (int) -c.position;
-                while (k > 0 && (float) (k - 1) + c.position >= 0.0f)
-                    --k;
-                while (k < numSamples && (float) k + c.position < 0.0f)
-                    ++k;
-            }
-
-            for (; k < numSamples; ++k)
-            {
-                const float g = ((float) k + c.position) * c.rate;
-                if (! (g < limit))
-                    break;
-
-                const int w = (int) g;
-                samples[k] += interpolate (stepTable, w, g - (float) w) * c.height;
-            }
-        }
-        else
-        {
-            mixOne (c, samples, numSamples, currentRate);
-        }
-
-        c.position += (float) numSamples;
-
-        const bool stepFinished = ! hasStep || c.position * c.rate > limit;
-        const bool rampFinished = ! hasRamp || c.position * currentRate > limit;
-        if (stepFinished && rampFinished && c.position * c.rate > limit)
+        const bool stepFinished = heights[index] == 0.0f || stepEnd > limit;
+        const bool rampFinished = slopes[index] == 0.0f || position * currentRate > limit;
+        if (stepFinished && rampFinished && stepEnd > limit)
             continue;
 
-        pending[(size_t) ((first + kept) % capacity)] = c;
-        ++kept;
+        if (kept != i)
+            set (kept, get (i));
+        positions[(size_t) kept++] = position;
     }
 
     count = kept;
@@ -428,5 +477,5 @@ BlepCorrection BlepCorrector::getPending (int index) const noexcept
     if (clearRequested.load() || ! juce::isPositiveAndBelow (index, count))
         return {};
 
-    return pending[(size_t) ((first + index) % (int) pending.size())];
+    return get (index);
 }

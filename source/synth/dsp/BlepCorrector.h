@@ -61,7 +61,7 @@ public:
 
     /** Grows the list storage (never shrinks). Not for the audio thread. */
     void reserve (int capacity);
-    int getCapacity() const noexcept { return (int) pending.size(); }
+    int getCapacity() const noexcept { return (int) positions.size(); }
 
     /** scale = 0.001 below 0.001, else min (s, 1). */
     void setScale (float s) noexcept;
@@ -107,7 +107,9 @@ public:
 private:
     void applyClearRequest() noexcept;
     void append (const BlepCorrection& c) noexcept;
-    /** Mixes one correction into the block sample by sample (ramps, and anything unusual). */
+    BlepCorrection get (int index) const noexcept;
+    void set (int index, const BlepCorrection& c) noexcept;
+    /** Mixes one correction into the block sample by sample (rates or positions out of the usual range). */
     void mixOne (const BlepCorrection& c, float* samples, int numSamples, float currentRate) const noexcept;
 
     float oversampling = 8.0f;
@@ -116,9 +118,9 @@ private:
     std::atomic<float> lastSlope { 0.0f };
     float scale = 0.5f;
 
-    // Ring of pending corrections: 'first' is the oldest, 'count' entries follow it.
-    std::vector<BlepCorrection> pending;
-    int first = 0;
+    // The pending corrections as a structure of arrays, oldest first: entries 0 .. count - 1.
+    std::vector<float> positions, rates, heights, slopes;
+    std::vector<char> measuredFlags;
     int count = 0;
     std::atomic<bool> clearRequested { false };
 
