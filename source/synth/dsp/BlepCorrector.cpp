@@ -4,6 +4,10 @@
 #include <complex>
 #include <mutex>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr int n = BlepCorrector::tableSize;
@@ -12,9 +16,15 @@ using ComplexTable = std::array<std::complex<float>, BlepCorrector::tableSize>;
 
 Table stepTable {};
 Table rampTable {};
-// Each table's rise to its next point (0 after the last), so a read is value + rise x fraction.
-Table stepRise {};
-Table rampRise {};
+/** A table point with its rise to the next point (0 after the last): a read between points is
+    value + rise x fraction, and both come in one load. */
+struct alignas (8) Point
+{
+    float value, rise;
+};
+using PointTable = std::array<Point, BlepCorrector::tableSize>;
+PointTable stepPoints {};
+PointTable rampPoints {};
 float rampSpan = 0.0f;
 std::once_flag tablesBuilt;
 
@@ -121,10 +131,11 @@ void computeTables()
         rampTable[(size_t) j] = ramp[(size_t) j] / rampMax - (float) j / (float) (n - 1);
     }
 
-    for (int j = 0; j + 1 < n; ++j)
+    for (int j = 0; j < n; ++j)
     {
-        stepRise[(size_t) j] = stepTable[(size_t) (j + 1)] - stepTable[(size_t) j];
-        rampRise[(size_t) j] = rampTable[(size_t) (j + 1)] - rampTable[(size_t) j];
+        const auto next = (size_t) std::min (j + 1, n - 1);
+        stepPoints[(size_t) j] = { stepTable[(size_t) j], stepTable[next] - stepTable[(size_t) j] };
+        rampPoints[(size_t) j] = { rampTable[(size_t) j], rampTable[next] - rampTable[(size_t) j] };
     }
 }
 
@@ -139,7 +150,8 @@ inline float interpolate (const Table& table, int whole, float fraction) noexcep
 constexpr auto limit = (float) BlepCorrector::tableSize;
 
 /** The first sample k of a block of numSamples at or after the discontinuity, k + position >= 0
-    (numSamples if none is). */
+    (numSamples if none is). A rounded sum keeps the sign of the exact one, so this is the exact
+    ceiling of -position. */
 int firstSampleAfter (float position, int numSamples) noexcept
 {
     if (position >= 0.0f)
@@ -147,12 +159,9 @@ int firstSampleAfter (float position, int numSamples) noexcept
     if (position <= (float) -numSamples)
         return numSamples;
 
-    int k = (int) -position;
-    while (k > 0 && (float) (k - 1) + position >= 0.0f)
-        --k;
-    while (k < numSamples && (float) k + position < 0.0f)
-        ++k;
-    return k;
+    const float ahead = -position;
+    const int k = (int) ahead;
+    return (float) k < ahead ? k + 1 : k;
 }
 
 /** The first sample from begin on whose read point (k + position) x rate has run past the table
@@ -160,8 +169,13 @@ int firstSampleAfter (float position, int numSamples) noexcept
     rounding errors put right. */
 int endOfResidual (float position, float rate, int begin, int numSamples) noexcept
 {
-    const auto estimate = std::ceil ((double) limit / (double) rate - (double) position);
-    int end = (int) juce::jlimit ((double) begin, (double) numSamples, estimate);
+    const float estimate = limit / rate - position;
+    int end = numSamples;
+
+    if (! (estimate > (float) begin))
+        end = begin;
+    else if (estimate < (float) numSamples)
+        end = (float) (int) estimate < estimate ? (int) estimate + 1 : (int) estimate;
 
     while (end > begin && ((float) (end - 1) + position) * rate >= limit)
         --end;
@@ -172,14 +186,47 @@ int endOfResidual (float position, float rate, int begin, int numSamples) noexce
 
 /** Adds amount x the residual, read at (k + position) x rate, to the samples begin .. end - 1,
     whose read points all lie inside the table. */
-void mixResidual (const Table& values, const Table& rises, float* samples, int begin, int end,
+void mixResidual (const PointTable& table, float* samples, int begin, int end,
                   float position, float rate, float amount) noexcept
 {
-    for (int k = begin; k < end; ++k)
+    int k = begin;
+
+   #if defined (__SSE2__)
+    // Four samples at a time: the read points step by 4 x rate, each lane fetches its table point
+    // and rise with one 8-byte load. The same arithmetic as the loop below, so the same values.
+    const auto* points = reinterpret_cast<const double*> (table.data());
+    const auto vPosition = _mm_set1_ps (position);
+    const auto vRate = _mm_set1_ps (rate);
+    const auto vAmount = _mm_set1_ps (amount);
+    auto vk = _mm_add_ps (_mm_set1_ps ((float) k), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+
+    for (; k + 4 <= end; k += 4)
+    {
+        const auto g = _mm_mul_ps (_mm_add_ps (vk, vPosition), vRate);
+        const auto w = _mm_cvttps_epi32 (g);
+        const auto fraction = _mm_sub_ps (g, _mm_cvtepi32_ps (w));
+
+        const auto w0 = _mm_cvtsi128_si32 (w);
+        const auto w1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (w, 1));
+        const auto w2 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (w, 2));
+        const auto w3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (w, 3));
+        const auto p01 = _mm_castpd_ps (_mm_loadh_pd (_mm_load_sd (points + w0), points + w1));
+        const auto p23 = _mm_castpd_ps (_mm_loadh_pd (_mm_load_sd (points + w2), points + w3));
+        const auto values = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (2, 0, 2, 0));
+        const auto rises = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (3, 1, 3, 1));
+
+        const auto mixed = _mm_mul_ps (_mm_add_ps (values, _mm_mul_ps (rises, fraction)), vAmount);
+        _mm_storeu_ps (samples + k, _mm_add_ps (_mm_loadu_ps (samples + k), mixed));
+        vk = _mm_add_ps (vk, _mm_set1_ps (4.0f));
+    }
+   #endif
+
+    for (; k < end; ++k)
     {
         const float g = ((float) k + position) * rate;
         const int w = (int) g;
-        samples[k] += (values[(size_t) w] + rises[(size_t) w] * (g - (float) w)) * amount;
+        const auto& point = table[(size_t) w];
+        samples[k] += (point.value + point.rise * (g - (float) w)) * amount;
     }
 }
 } // namespace
@@ -232,7 +279,8 @@ void BlepCorrector::setScale (float s) noexcept
 
 void BlepCorrector::applyClearRequest() noexcept
 {
-    if (clearRequested.exchange (false))
+    // Read first: the exchange is a locked operation, and a clear is rare.
+    if (clearRequested.load (std::memory_order_relaxed) && clearRequested.exchange (false))
         count = 0;
 }
 
@@ -425,11 +473,11 @@ void BlepCorrector::mixCorrections (float* samples, int numSamples) noexcept
             const int begin = firstSampleAfter (position, numSamples);
 
             if (heights[index] != 0.0f)
-                mixResidual (stepTable, stepRise, samples, begin, endOfResidual (position, rate, begin, numSamples),
+                mixResidual (stepPoints, samples, begin, endOfResidual (position, rate, begin, numSamples),
                              position, rate, heights[index]);
 
             if (slopes[index] != 0.0f)
-                mixResidual (rampTable, rampRise, samples, begin, endOfResidual (position, currentRate, begin, numSamples),
+                mixResidual (rampPoints, samples, begin, endOfResidual (position, currentRate, begin, numSamples),
                              position, currentRate, slopes[index]);
         }
         else
