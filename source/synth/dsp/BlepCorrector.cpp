@@ -165,11 +165,11 @@ int firstSampleAfter (float position, int numSamples) noexcept
 }
 
 /** The first sample from begin on whose read point (k + position) x rate has run past the table
-    (numSamples if none has). The read point never falls as k grows, so the estimate only needs
-    rounding errors put right. */
-int endOfResidual (float position, float rate, int begin, int numSamples) noexcept
+    (numSamples if none has); span is the table's length in samples, tableSize / rate. The read
+    point never falls as k grows, so the estimate only needs rounding errors put right. */
+int endOfResidual (float position, float rate, float span, int begin, int numSamples) noexcept
 {
-    const float estimate = limit / rate - position;
+    const float estimate = span - position;
     int end = numSamples;
 
     if (! (estimate > (float) begin))
@@ -458,51 +458,44 @@ void BlepCorrector::mixCorrections (float* samples, int numSamples) noexcept
     if (numSamples <= 0 || count == 0)
         return;
 
-    // A ramp is read at the current rate, a step at the rate it was added with.
+    // A ramp is read at the current rate, a step at the rate it was added with (mostly the same).
     const float currentRate = scale * oversampling;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto index = (size_t) i;
-        const float position = positions[index];
-        const float rate = rates[index];
-
-        if (rate > 0.0f && rate < 1.0e30f && std::abs (position) < 1.0e30f)
-        {
-            // From the correction's own first sample to the end of each residual, computed once.
-            const int begin = firstSampleAfter (position, numSamples);
-
-            if (heights[index] != 0.0f)
-                mixResidual (stepPoints, samples, begin, endOfResidual (position, rate, begin, numSamples),
-                             position, rate, heights[index]);
-
-            if (slopes[index] != 0.0f)
-                mixResidual (rampPoints, samples, begin, endOfResidual (position, currentRate, begin, numSamples),
-                             position, currentRate, slopes[index]);
-        }
-        else
-        {
-            mixOne (get (i), samples, numSamples, currentRate);
-        }
-    }
-
-    // Advance every correction by the block and keep those still running, in order.
+    const float currentSpan = limit / currentRate;
     int kept = 0;
 
     for (int i = 0; i < count; ++i)
     {
-        const auto index = (size_t) i;
-        const float position = positions[index] + (float) numSamples;
-        const float stepEnd = position * rates[index];
+        auto c = get (i);
 
-        const bool stepFinished = heights[index] == 0.0f || stepEnd > limit;
-        const bool rampFinished = slopes[index] == 0.0f || position * currentRate > limit;
-        if (stepFinished && rampFinished && stepEnd > limit)
-            continue;
+        if (c.rate > 0.0f && c.rate < 1.0e30f && std::abs (c.position) < 1.0e30f)
+        {
+            // From the correction's own first sample to the end of each residual, computed once.
+            const int begin = firstSampleAfter (c.position, numSamples);
 
-        if (kept != i)
-            set (kept, get (i));
-        positions[(size_t) kept++] = position;
+            if (c.height != 0.0f)
+            {
+                const float span = c.rate == currentRate ? currentSpan : limit / c.rate;
+                mixResidual (stepPoints, samples, begin, endOfResidual (c.position, c.rate, span, begin, numSamples),
+                             c.position, c.rate, c.height);
+            }
+
+            if (c.slope != 0.0f)
+                mixResidual (rampPoints, samples, begin, endOfResidual (c.position, currentRate, currentSpan, begin, numSamples),
+                             c.position, currentRate, c.slope);
+        }
+        else
+        {
+            mixOne (c, samples, numSamples, currentRate);
+        }
+
+        // Advance by the block; keep the correction, in order, while it is still running.
+        c.position += (float) numSamples;
+        const float stepEnd = c.position * c.rate;
+        const bool stepFinished = c.height == 0.0f || stepEnd > limit;
+        const bool rampFinished = c.slope == 0.0f || c.position * currentRate > limit;
+
+        if (! (stepFinished && rampFinished && stepEnd > limit))
+            set (kept++, c);
     }
 
     count = kept;
