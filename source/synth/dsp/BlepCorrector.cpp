@@ -8,6 +8,14 @@
  #include <emmintrin.h>
 #endif
 
+// Processors with AVX2 read slowly stepping residuals through a window of the table (chosen at run time).
+#if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__)
+ #define FERVOR_BLEP_WINDOW 1
+ #include <immintrin.h>
+#else
+ #define FERVOR_BLEP_WINDOW 0
+#endif
+
 namespace
 {
 constexpr int n = BlepCorrector::tableSize;
@@ -17,14 +25,31 @@ using ComplexTable = std::array<std::complex<float>, BlepCorrector::tableSize>;
 Table stepTable {};
 Table rampTable {};
 /** A table point with its rise to the next point (0 after the last): a read between points is
-    value + rise x fraction, and both come in one load. */
+    value + rise x fraction. */
 struct alignas (8) Point
 {
     float value, rise;
 };
-using PointTable = std::array<Point, BlepCorrector::tableSize>;
-PointTable stepPoints {};
-PointTable rampPoints {};
+
+/** A residual table as the mixer reads it: points with their rises side by side (one load per
+    read point), and the same as two arrays padded past the end (eight consecutive points in one
+    load each). */
+struct Residual
+{
+    static constexpr int window = 8;
+    std::array<Point, n> points {};
+    std::array<float, n + window - 1> values {}, rises {};
+
+    void set (int j, float value, float rise) noexcept
+    {
+        points[(size_t) j] = { value, rise };
+        values[(size_t) j] = value;
+        rises[(size_t) j] = rise;
+    }
+};
+Residual stepResidual;
+Residual rampResidual;
+bool windowedReads = false;
 float rampSpan = 0.0f;
 std::once_flag tablesBuilt;
 
@@ -134,9 +159,14 @@ void computeTables()
     for (int j = 0; j < n; ++j)
     {
         const auto next = (size_t) std::min (j + 1, n - 1);
-        stepPoints[(size_t) j] = { stepTable[(size_t) j], stepTable[next] - stepTable[(size_t) j] };
-        rampPoints[(size_t) j] = { rampTable[(size_t) j], rampTable[next] - rampTable[(size_t) j] };
+        stepResidual.set (j, stepTable[(size_t) j], stepTable[next] - stepTable[(size_t) j]);
+        rampResidual.set (j, rampTable[(size_t) j], rampTable[next] - rampTable[(size_t) j]);
     }
+
+   #if FERVOR_BLEP_WINDOW
+    __builtin_cpu_init();
+    windowedReads = __builtin_cpu_supports ("avx2");
+   #endif
 }
 
 /** Linear interpolation in a table at a non-negative position below tableSize. */
@@ -184,17 +214,58 @@ int endOfResidual (float position, float rate, float span, int begin, int numSam
     return end;
 }
 
+#if FERVOR_BLEP_WINDOW
+/** While a residual steps by less than one table point per sample, eight samples read at most
+    eight consecutive points: one load of values and one of rises, each lane picking its own.
+    Mixes from k while eight samples remain before end and returns the first sample not mixed. */
+__attribute__ ((target ("avx2")))
+int mixResidualWindowed (const Residual& table, float* samples, int k, int end,
+                         float position, float rate, float amount) noexcept
+{
+    const auto vPosition = _mm256_set1_ps (position);
+    const auto vRate = _mm256_set1_ps (rate);
+    const auto vAmount = _mm256_set1_ps (amount);
+    auto vk = _mm256_add_ps (_mm256_set1_ps ((float) k), _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+
+    for (; k + 8 <= end; k += 8)
+    {
+        const auto g = _mm256_mul_ps (_mm256_add_ps (vk, vPosition), vRate);
+        const auto w = _mm256_cvttps_epi32 (g);
+        const auto fraction = _mm256_sub_ps (g, _mm256_cvtepi32_ps (w));
+
+        const int first = _mm_cvtsi128_si32 (_mm256_castsi256_si128 (w));
+        const auto lane = _mm256_sub_epi32 (w, _mm256_set1_epi32 (first));
+        const auto values = _mm256_permutevar8x32_ps (_mm256_loadu_ps (table.values.data() + first), lane);
+        const auto rises = _mm256_permutevar8x32_ps (_mm256_loadu_ps (table.rises.data() + first), lane);
+
+        const auto mixed = _mm256_mul_ps (_mm256_add_ps (values, _mm256_mul_ps (rises, fraction)), vAmount);
+        _mm256_storeu_ps (samples + k, _mm256_add_ps (_mm256_loadu_ps (samples + k), mixed));
+        vk = _mm256_add_ps (vk, _mm256_set1_ps (8.0f));
+    }
+
+    return k;
+}
+#endif
+
 /** Adds amount x the residual, read at (k + position) x rate, to the samples begin .. end - 1,
-    whose read points all lie inside the table. */
-void mixResidual (const PointTable& table, float* samples, int begin, int end,
+    whose read points all lie inside the table. Every path does the same arithmetic, so the
+    values do not depend on which one mixes a sample. */
+void mixResidual (const Residual& table, float* samples, int begin, int end,
                   float position, float rate, float amount) noexcept
 {
     int k = begin;
 
+   #if FERVOR_BLEP_WINDOW
+    // Below 0.95 points per sample, eight samples span at most 7 x 0.95 points plus the fraction
+    // of the first: never more than the eight points of the window, whatever the rounding.
+    if (windowedReads && rate < 0.95f)
+        k = mixResidualWindowed (table, samples, k, end, position, rate, amount);
+   #endif
+
    #if defined (__SSE2__)
     // Four samples at a time: the read points step by 4 x rate, each lane fetches its table point
-    // and rise with one 8-byte load. The same arithmetic as the loop below, so the same values.
-    const auto* points = reinterpret_cast<const double*> (table.data());
+    // and rise with one 8-byte load.
+    const auto* points = reinterpret_cast<const double*> (table.points.data());
     const auto vPosition = _mm_set1_ps (position);
     const auto vRate = _mm_set1_ps (rate);
     const auto vAmount = _mm_set1_ps (amount);
@@ -225,7 +296,7 @@ void mixResidual (const PointTable& table, float* samples, int begin, int end,
     {
         const float g = ((float) k + position) * rate;
         const int w = (int) g;
-        const auto& point = table[(size_t) w];
+        const auto& point = table.points[(size_t) w];
         samples[k] += (point.value + point.rise * (g - (float) w)) * amount;
     }
 }
@@ -475,12 +546,12 @@ void BlepCorrector::mixCorrections (float* samples, int numSamples) noexcept
             if (c.height != 0.0f)
             {
                 const float span = c.rate == currentRate ? currentSpan : limit / c.rate;
-                mixResidual (stepPoints, samples, begin, endOfResidual (c.position, c.rate, span, begin, numSamples),
+                mixResidual (stepResidual, samples, begin, endOfResidual (c.position, c.rate, span, begin, numSamples),
                              c.position, c.rate, c.height);
             }
 
             if (c.slope != 0.0f)
-                mixResidual (rampPoints, samples, begin, endOfResidual (c.position, currentRate, currentSpan, begin, numSamples),
+                mixResidual (rampResidual, samples, begin, endOfResidual (c.position, currentRate, currentSpan, begin, numSamples),
                              c.position, currentRate, c.slope);
         }
         else

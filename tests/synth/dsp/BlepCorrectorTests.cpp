@@ -258,32 +258,42 @@ TEST (BlepCorrector, TakeAndAppendMoveCorrectionsBetweenCorrectors)
     EXPECT_EQ (target.getPending (1).rate, 4.0f);
 }
 
-// At a scale of 1/4 the tables are read 2 points per sample: the samples from the correction's own
-// one on hold the table's points 0, 2, 4, ... times the height (steps) or slope (ramps), and
-// nothing once the table has run out.
+// At a scale of 1/4 the tables are read 2 points per sample, at 1/16 half a point per sample:
+// from the correction's own sample on, sample j after it holds the table read at j x rate times
+// the height (steps) or slope (ramps), and nothing once the table has run out.
 TEST (BlepCorrector, MixesTheResidualReadAtItsRateFromItsOwnSample)
 {
     struct Case { const char* name; float height, slope; };
-    for (const auto& test : { Case { "step", 2.0f, 0.0f }, Case { "ramp", 0.0f, 0.5f } })
+    for (const float scale : { 0.25f, 1.0f / 16.0f })
     {
-        SCOPED_TRACE (test.name);
-        const auto& table = test.height != 0.0f ? BlepCorrector::getStepTable() : BlepCorrector::getRampTable();
-        const float amount = test.height != 0.0f ? test.height : test.slope;
+        for (const auto& test : { Case { "step", 2.0f, 0.0f }, Case { "ramp", 0.0f, 0.5f } })
+        {
+            SCOPED_TRACE (std::string (test.name) + " at scale " + std::to_string (scale));
+            const auto& table = test.height != 0.0f ? BlepCorrector::getStepTable() : BlepCorrector::getRampTable();
+            const float amount = test.height != 0.0f ? test.height : test.slope;
+            const float rate = scale * 8.0f;
+            const int length = (int) std::ceil ((float) BlepCorrector::tableSize / rate);
 
-        BlepCorrector c;
-        c.setScale (0.25f);
-        c.addCorrection ({ -5.0f, 0.0f, test.height, test.slope });
+            BlepCorrector c;
+            c.setScale (scale);
+            c.addCorrection ({ -5.0f, 0.0f, test.height, test.slope });
 
-        std::vector<float> block (100, 0.0f);
-        c.mixCorrections (block.data(), (int) block.size());
+            std::vector<float> block ((size_t) (length + 40), 0.0f);
+            c.mixCorrections (block.data(), (int) block.size());
 
-        for (int k = 0; k < 5; ++k)
-            EXPECT_EQ (block[(size_t) k], 0.0f) << k;
-        for (int j = 0; 2 * j < BlepCorrector::tableSize; ++j)
-            EXPECT_FLOAT_EQ (block[(size_t) (5 + j)], table[(size_t) (2 * j)] * amount) << j;
-        for (int k = 5 + (BlepCorrector::tableSize + 1) / 2; k < (int) block.size(); ++k)
-            EXPECT_EQ (block[(size_t) k], 0.0f) << k;
-        EXPECT_EQ (c.getNumPending(), 0);
+            for (int k = 0; k < 5; ++k)
+                EXPECT_EQ (block[(size_t) k], 0.0f) << k;
+            for (int j = 0; j < length; ++j)
+            {
+                const float g = (float) j * rate;
+                const auto w = (size_t) g;
+                const float next = w + 1 < table.size() ? table[w + 1] : table[w];
+                EXPECT_NEAR (block[(size_t) (5 + j)], (table[w] + (next - table[w]) * (g - (float) w)) * amount, 1.0e-6f) << j;
+            }
+            for (size_t k = (size_t) (5 + length); k < block.size(); ++k)
+                EXPECT_EQ (block[k], 0.0f) << k;
+            EXPECT_EQ (c.getNumPending(), 0);
+        }
     }
 }
 
