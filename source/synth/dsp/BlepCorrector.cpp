@@ -24,6 +24,7 @@ using ComplexTable = std::array<std::complex<float>, BlepCorrector::tableSize>;
 
 Table stepTable {};
 Table rampTable {};
+
 /** A table point with its rise to the next point (0 after the last): a read between points is
     value + rise x fraction. */
 struct alignas (8) Point

@@ -91,7 +91,9 @@ public:
     /** Remembers the last sample and slope of the block, then mixes the corrections in. */
     void processBlock (float* samples, int numSamples) noexcept;
 
-    /** Adds every pending correction into the block, advances it and drops finished ones. */
+    /** Adds every pending correction into the block, advances it and drops finished ones. Each
+        residual is mixed from the correction's own first sample to its end (both found once per
+        block), several samples per step; the list is compacted once per block. */
     void mixCorrections (float* samples, int numSamples) noexcept;
 
     /** Empties the list and forgets the last sample and slope. Safe from any thread. */
