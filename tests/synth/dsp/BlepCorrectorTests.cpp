@@ -238,6 +238,15 @@ TEST (BlepCorrector, FullListReplacesItsOldestCorrection)
     ASSERT_EQ (c.getNumPending(), 4);
     EXPECT_EQ (c.getPending (0).height, 3.0f);
     EXPECT_EQ (c.getPending (3).height, 6.0f);
+
+    // Growing keeps what is pending, in order, and makes room for more.
+    c.reserve (8);
+    c.addCorrection ({ -7.0f, 0.0f, 7.0f, 0.0f });
+    EXPECT_EQ (c.getCapacity(), 8);
+    ASSERT_EQ (c.getNumPending(), 5);
+    EXPECT_EQ (c.getPending (0).height, 3.0f);
+    EXPECT_EQ (c.getPending (0).position, -2.0f);
+    EXPECT_EQ (c.getPending (4).height, 7.0f);
 }
 
 TEST (BlepCorrector, TakeAndAppendMoveCorrectionsBetweenCorrectors)
