@@ -4,6 +4,18 @@
 #include <complex>
 #include <mutex>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+// Processors with AVX2 read slowly stepping residuals through a window of the table (chosen at run time).
+#if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__)
+ #define FERVOR_BLEP_WINDOW 1
+ #include <immintrin.h>
+#else
+ #define FERVOR_BLEP_WINDOW 0
+#endif
+
 namespace
 {
 constexpr int n = BlepCorrector::tableSize;
@@ -12,6 +24,33 @@ using ComplexTable = std::array<std::complex<float>, BlepCorrector::tableSize>;
 
 Table stepTable {};
 Table rampTable {};
+
+/** A table point with its rise to the next point (0 after the last): a read between points is
+    value + rise x fraction. */
+struct alignas (8) Point
+{
+    float value, rise;
+};
+
+/** A residual table as the mixer reads it: points with their rises side by side (one load per
+    read point), and the same as two arrays padded past the end (eight consecutive points in one
+    load each). */
+struct Residual
+{
+    static constexpr int window = 8;
+    std::array<Point, n> points {};
+    std::array<float, n + window - 1> values {}, rises {};
+
+    void set (int j, float value, float rise) noexcept
+    {
+        points[(size_t) j] = { value, rise };
+        values[(size_t) j] = value;
+        rises[(size_t) j] = rise;
+    }
+};
+Residual stepResidual;
+Residual rampResidual;
+bool windowedReads = false;
 float rampSpan = 0.0f;
 std::once_flag tablesBuilt;
 
@@ -117,6 +156,18 @@ void computeTables()
         stepTable[(size_t) j] = 1.0f - step[(size_t) j] / stepEnd;
         rampTable[(size_t) j] = ramp[(size_t) j] / rampMax - (float) j / (float) (n - 1);
     }
+
+    for (int j = 0; j < n; ++j)
+    {
+        const auto next = (size_t) std::min (j + 1, n - 1);
+        stepResidual.set (j, stepTable[(size_t) j], stepTable[next] - stepTable[(size_t) j]);
+        rampResidual.set (j, rampTable[(size_t) j], rampTable[next] - rampTable[(size_t) j]);
+    }
+
+   #if FERVOR_BLEP_WINDOW
+    __builtin_cpu_init();
+    windowedReads = __builtin_cpu_supports ("avx2");
+   #endif
 }
 
 /** Linear interpolation in a table at a non-negative position below tableSize. */
@@ -126,13 +177,137 @@ inline float interpolate (const Table& table, int whole, float fraction) noexcep
     const float b = whole + 1 < n ? table[(size_t) (whole + 1)] : a;
     return a + (b - a) * fraction;
 }
+
+constexpr auto limit = (float) BlepCorrector::tableSize;
+
+/** The first sample k of a block of numSamples at or after the discontinuity, k + position >= 0
+    (numSamples if none is). A rounded sum keeps the sign of the exact one, so this is the exact
+    ceiling of -position. */
+int firstSampleAfter (float position, int numSamples) noexcept
+{
+    if (position >= 0.0f)
+        return 0;
+    if (position <= (float) -numSamples)
+        return numSamples;
+
+    const float ahead = -position;
+    const int k = (int) ahead;
+    return (float) k < ahead ? k + 1 : k;
+}
+
+/** The first sample from begin on whose read point (k + position) x rate has run past the table
+    (numSamples if none has); span is the table's length in samples, tableSize / rate. The read
+    point never falls as k grows, so the estimate only needs rounding errors put right. */
+int endOfResidual (float position, float rate, float span, int begin, int numSamples) noexcept
+{
+    const float estimate = span - position;
+    int end = numSamples;
+
+    if (! (estimate > (float) begin))
+        end = begin;
+    else if (estimate < (float) numSamples)
+        end = (float) (int) estimate < estimate ? (int) estimate + 1 : (int) estimate;
+
+    while (end > begin && ((float) (end - 1) + position) * rate >= limit)
+        --end;
+    while (end < numSamples && ((float) end + position) * rate < limit)
+        ++end;
+    return end;
+}
+
+#if FERVOR_BLEP_WINDOW
+/** While a residual steps by less than one table point per sample, eight samples read at most
+    eight consecutive points: one load of values and one of rises, each lane picking its own.
+    Mixes from k while eight samples remain before end and returns the first sample not mixed. */
+__attribute__ ((target ("avx2")))
+int mixResidualWindowed (const Residual& table, float* samples, int k, int end,
+                         float position, float rate, float amount) noexcept
+{
+    const auto vPosition = _mm256_set1_ps (position);
+    const auto vRate = _mm256_set1_ps (rate);
+    const auto vAmount = _mm256_set1_ps (amount);
+    auto vk = _mm256_add_ps (_mm256_set1_ps ((float) k), _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+
+    for (; k + 8 <= end; k += 8)
+    {
+        const auto g = _mm256_mul_ps (_mm256_add_ps (vk, vPosition), vRate);
+        const auto w = _mm256_cvttps_epi32 (g);
+        const auto fraction = _mm256_sub_ps (g, _mm256_cvtepi32_ps (w));
+
+        const int first = _mm_cvtsi128_si32 (_mm256_castsi256_si128 (w));
+        const auto lane = _mm256_sub_epi32 (w, _mm256_set1_epi32 (first));
+        const auto values = _mm256_permutevar8x32_ps (_mm256_loadu_ps (table.values.data() + first), lane);
+        const auto rises = _mm256_permutevar8x32_ps (_mm256_loadu_ps (table.rises.data() + first), lane);
+
+        const auto mixed = _mm256_mul_ps (_mm256_add_ps (values, _mm256_mul_ps (rises, fraction)), vAmount);
+        _mm256_storeu_ps (samples + k, _mm256_add_ps (_mm256_loadu_ps (samples + k), mixed));
+        vk = _mm256_add_ps (vk, _mm256_set1_ps (8.0f));
+    }
+
+    return k;
+}
+#endif
+
+/** Adds amount x the residual, read at (k + position) x rate, to the samples begin .. end - 1,
+    whose read points all lie inside the table. Every path does the same arithmetic, so the
+    values do not depend on which one mixes a sample. */
+void mixResidual (const Residual& table, float* samples, int begin, int end,
+                  float position, float rate, float amount) noexcept
+{
+    int k = begin;
+
+   #if FERVOR_BLEP_WINDOW
+    // Below 0.95 points per sample, eight samples span at most 7 x 0.95 points plus the fraction
+    // of the first: never more than the eight points of the window, whatever the rounding.
+    if (windowedReads && rate < 0.95f)
+        k = mixResidualWindowed (table, samples, k, end, position, rate, amount);
+   #endif
+
+   #if defined (__SSE2__)
+    // Four samples at a time: the read points step by 4 x rate, each lane fetches its table point
+    // and rise with one 8-byte load.
+    const auto* points = reinterpret_cast<const double*> (table.points.data());
+    const auto vPosition = _mm_set1_ps (position);
+    const auto vRate = _mm_set1_ps (rate);
+    const auto vAmount = _mm_set1_ps (amount);
+    auto vk = _mm_add_ps (_mm_set1_ps ((float) k), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+
+    for (; k + 4 <= end; k += 4)
+    {
+        const auto g = _mm_mul_ps (_mm_add_ps (vk, vPosition), vRate);
+        const auto w = _mm_cvttps_epi32 (g);
+        const auto fraction = _mm_sub_ps (g, _mm_cvtepi32_ps (w));
+
+        const auto w0 = _mm_cvtsi128_si32 (w);
+        const auto w1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (w, 1));
+        const auto w2 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (w, 2));
+        const auto w3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (w, 3));
+        const auto p01 = _mm_castpd_ps (_mm_loadh_pd (_mm_load_sd (points + w0), points + w1));
+        const auto p23 = _mm_castpd_ps (_mm_loadh_pd (_mm_load_sd (points + w2), points + w3));
+        const auto values = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (2, 0, 2, 0));
+        const auto rises = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (3, 1, 3, 1));
+
+        const auto mixed = _mm_mul_ps (_mm_add_ps (values, _mm_mul_ps (rises, fraction)), vAmount);
+        _mm_storeu_ps (samples + k, _mm_add_ps (_mm_loadu_ps (samples + k), mixed));
+        vk = _mm_add_ps (vk, _mm_set1_ps (4.0f));
+    }
+   #endif
+
+    for (; k < end; ++k)
+    {
+        const float g = ((float) k + position) * rate;
+        const int w = (int) g;
+        const auto& point = table.points[(size_t) w];
+        samples[k] += (point.value + point.rise * (g - (float) w)) * amount;
+    }
+}
 } // namespace
 
 //==============================================================================
 BlepCorrector::BlepCorrector (int capacity)
 {
     buildTables();
-    pending.resize ((size_t) juce::jmax (1, capacity));
+    reserve (juce::jmax (1, capacity));
 }
 
 void BlepCorrector::buildTables()
@@ -160,16 +335,13 @@ float BlepCorrector::getRampSpan()
 
 void BlepCorrector::reserve (int capacity)
 {
-    if (capacity <= (int) pending.size())
+    if (capacity <= getCapacity())
         return;
 
     applyClearRequest();
-    std::vector<BlepCorrection> grown ((size_t) capacity);
-    for (int i = 0; i < count; ++i)
-        grown[(size_t) i] = pending[(size_t) ((first + i) % (int) pending.size())];
-
-    pending.swap (grown);
-    first = 0;
+    for (auto* v : { &positions, &rates, &heights, &slopes })
+        v->resize ((size_t) capacity);
+    measuredFlags.resize ((size_t) capacity);
 }
 
 void BlepCorrector::setScale (float s) noexcept
@@ -179,26 +351,38 @@ void BlepCorrector::setScale (float s) noexcept
 
 void BlepCorrector::applyClearRequest() noexcept
 {
-    if (clearRequested.exchange (false))
-    {
-        first = 0;
+    // Read first: the exchange is a locked operation, and a clear is rare.
+    if (clearRequested.load (std::memory_order_relaxed) && clearRequested.exchange (false))
         count = 0;
-    }
+}
+
+BlepCorrection BlepCorrector::get (int index) const noexcept
+{
+    const auto i = (size_t) index;
+    return { positions[i], rates[i], heights[i], slopes[i], measuredFlags[i] != 0 };
+}
+
+void BlepCorrector::set (int index, const BlepCorrection& c) noexcept
+{
+    const auto i = (size_t) index;
+    positions[i] = c.position;
+    rates[i] = c.rate;
+    heights[i] = c.height;
+    slopes[i] = c.slope;
+    measuredFlags[i] = c.measured ? 1 : 0;
 }
 
 void BlepCorrector::append (const BlepCorrection& c) noexcept
 {
-    const int capacity = (int) pending.size();
-
-    if (count == capacity)
+    if (count == getCapacity())
     {
         // Full: the oldest correction has almost reached the end of its table; let it go.
-        first = (first + 1) % capacity;
+        for (int i = 1; i < count; ++i)
+            set (i - 1, get (i));
         --count;
     }
 
-    pending[(size_t) ((first + count) % capacity)] = c;
-    ++count;
+    set (count++, c);
 }
 
 void BlepCorrector::addCorrection (BlepCorrection c) noexcept
@@ -211,13 +395,11 @@ void BlepCorrector::addCorrection (BlepCorrection c) noexcept
 int BlepCorrector::takeCorrections (BlepCorrection* dest, int maxCount) noexcept
 {
     applyClearRequest();
-    const int capacity = (int) pending.size();
     const int taken = juce::jmin (count, juce::jmax (0, maxCount));
 
     for (int i = 0; i < taken; ++i)
-        dest[i] = pending[(size_t) ((first + i) % capacity)];
+        dest[i] = get (i);
 
-    first = 0;
     count = 0;
     return taken;
 }
@@ -235,7 +417,6 @@ void BlepCorrector::measureCorrections (const float* samples, int numSamples, fl
     if (numSamples <= 0)
         return;
 
-    const int capacity = (int) pending.size();
     float before = lastSample.load();
     float beforeSlope = lastSlope.load();
     int kept = 0;
@@ -243,7 +424,7 @@ void BlepCorrector::measureCorrections (const float* samples, int numSamples, fl
     // Oldest first, so a later jump in the same block extrapolates from the samples just before it.
     for (int i = 0; i < count; ++i)
     {
-        auto c = pending[(size_t) ((first + i) % capacity)];
+        auto c = get (i);
         const float f = p - c.position;
 
         // The jump lies at time f: sample w = ceil (f) is the first one after it, the same sample
@@ -275,8 +456,7 @@ void BlepCorrector::measureCorrections (const float* samples, int numSamples, fl
             c = { c.position - p, scale * oversampling, height, 0.0f, true };
         }
 
-        pending[(size_t) ((first + kept) % capacity)] = c;
-        ++kept;
+        set (kept++, c);
     }
 
     count = kept;
@@ -293,13 +473,9 @@ void BlepCorrector::processBlock (float* samples, int numSamples) noexcept
     const float newLast = samples[numSamples - 1];
     const float beforeLast = numSamples >= 2 ? samples[numSamples - 2] : previousLast;
 
-    bool newestInLastSample = false;
-    if (count > 0)
-    {
-        const auto& newest = pending[(size_t) ((first + count - 1) % (int) pending.size())];
-        // The newest discontinuity lies in the last sample when its position is in [1 - n, 2 - n).
-        newestInLastSample = (int) std::floor (newest.position) == 1 - numSamples;
-    }
+    // The newest discontinuity lies in the last sample when its position is in [1 - n, 2 - n).
+    const bool newestInLastSample = count > 0
+                                    && (int) std::floor (positions[(size_t) (count - 1)]) == 1 - numSamples;
 
     if (! newestInLastSample)
         lastSlope.store (newLast - beforeLast);
@@ -317,7 +493,6 @@ void BlepCorrector::mixOne (const BlepCorrection& c, float* samples, int numSamp
 {
     const bool hasStep = c.height != 0.0f;
     const bool hasRamp = c.slope != 0.0f;
-    const auto limit = (float) tableSize;
 
     for (int k = 0; k < numSamples; ++k)
     {
@@ -355,57 +530,44 @@ void BlepCorrector::mixCorrections (float* samples, int numSamples) noexcept
     if (numSamples <= 0 || count == 0)
         return;
 
-    const int capacity = (int) pending.size();
+    // A ramp is read at the current rate, a step at the rate it was added with (mostly the same).
     const float currentRate = scale * oversampling;
-    const auto limit = (float) tableSize;
+    const float currentSpan = limit / currentRate;
     int kept = 0;
 
     for (int i = 0; i < count; ++i)
     {
-        auto c = pending[(size_t) ((first + i) % capacity)];
-        const bool hasStep = c.height != 0.0f;
-        const bool hasRamp = c.slope != 0.0f;
+        auto c = get (i);
 
-        if (! hasRamp && hasStep && c.rate > 0.0f && std::abs (c.position) < 1.0e30f)
+        if (c.rate > 0.0f && c.rate < 1.0e30f && std::abs (c.position) < 1.0e30f)
         {
-            // A plain step (the usual case) starts at its own sample, the first with g >= 0, and
-            // goes straight to the table until it has run out.
-            int k = 0;
-            if (c.position <= (float) -numSamples)
-                k = numSamples;
-            else if (c.position < 0.0f)
+            // From the correction's own first sample to the end of each residual, computed once.
+            const int begin = firstSampleAfter (c.position, numSamples);
+
+            if (c.height != 0.0f)
             {
-                k = (int) -c.position;
-                while (k > 0 && (float) (k - 1) + c.position >= 0.0f)
-                    --k;
-                while (k < numSamples && (float) k + c.position < 0.0f)
-                    ++k;
+                const float span = c.rate == currentRate ? currentSpan : limit / c.rate;
+                mixResidual (stepResidual, samples, begin, endOfResidual (c.position, c.rate, span, begin, numSamples),
+                             c.position, c.rate, c.height);
             }
 
-            for (; k < numSamples; ++k)
-            {
-                const float g = ((float) k + c.position) * c.rate;
-                if (! (g < limit))
-                    break;
-
-                const int w = (int) g;
-                samples[k] += interpolate (stepTable, w, g - (float) w) * c.height;
-            }
+            if (c.slope != 0.0f)
+                mixResidual (rampResidual, samples, begin, endOfResidual (c.position, currentRate, currentSpan, begin, numSamples),
+                             c.position, currentRate, c.slope);
         }
         else
         {
             mixOne (c, samples, numSamples, currentRate);
         }
 
+        // Advance by the block; keep the correction, in order, while it is still running.
         c.position += (float) numSamples;
+        const float stepEnd = c.position * c.rate;
+        const bool stepFinished = c.height == 0.0f || stepEnd > limit;
+        const bool rampFinished = c.slope == 0.0f || c.position * currentRate > limit;
 
-        const bool stepFinished = ! hasStep || c.position * c.rate > limit;
-        const bool rampFinished = ! hasRamp || c.position * currentRate > limit;
-        if (stepFinished && rampFinished && c.position * c.rate > limit)
-            continue;
-
-        pending[(size_t) ((first + kept) % capacity)] = c;
-        ++kept;
+        if (! (stepFinished && rampFinished && stepEnd > limit))
+            set (kept++, c);
     }
 
     count = kept;
@@ -428,5 +590,5 @@ BlepCorrection BlepCorrector::getPending (int index) const noexcept
     if (clearRequested.load() || ! juce::isPositiveAndBelow (index, count))
         return {};
 
-    return pending[(size_t) ((first + index) % (int) pending.size())];
+    return get (index);
 }

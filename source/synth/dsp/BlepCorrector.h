@@ -61,7 +61,7 @@ public:
 
     /** Grows the list storage (never shrinks). Not for the audio thread. */
     void reserve (int capacity);
-    int getCapacity() const noexcept { return (int) pending.size(); }
+    int getCapacity() const noexcept { return (int) positions.size(); }
 
     /** scale = 0.001 below 0.001, else min (s, 1). */
     void setScale (float s) noexcept;
@@ -91,7 +91,9 @@ public:
     /** Remembers the last sample and slope of the block, then mixes the corrections in. */
     void processBlock (float* samples, int numSamples) noexcept;
 
-    /** Adds every pending correction into the block, advances it and drops finished ones. */
+    /** Adds every pending correction into the block, advances it and drops finished ones. Each
+        residual is mixed from the correction's own first sample to its end (both found once per
+        block), several samples per step; the list is compacted once per block. */
     void mixCorrections (float* samples, int numSamples) noexcept;
 
     /** Empties the list and forgets the last sample and slope. Safe from any thread. */
@@ -107,7 +109,9 @@ public:
 private:
     void applyClearRequest() noexcept;
     void append (const BlepCorrection& c) noexcept;
-    /** Mixes one correction into the block sample by sample (ramps, and anything unusual). */
+    BlepCorrection get (int index) const noexcept;
+    void set (int index, const BlepCorrection& c) noexcept;
+    /** Mixes one correction into the block sample by sample (rates or positions out of the usual range). */
     void mixOne (const BlepCorrection& c, float* samples, int numSamples, float currentRate) const noexcept;
 
     float oversampling = 8.0f;
@@ -116,9 +120,9 @@ private:
     std::atomic<float> lastSlope { 0.0f };
     float scale = 0.5f;
 
-    // Ring of pending corrections: 'first' is the oldest, 'count' entries follow it.
-    std::vector<BlepCorrection> pending;
-    int first = 0;
+    // The pending corrections as a structure of arrays, oldest first: entries 0 .. count - 1.
+    std::vector<float> positions, rates, heights, slopes;
+    std::vector<char> measuredFlags;
     int count = 0;
     std::atomic<bool> clearRequested { false };
 

@@ -238,6 +238,15 @@ TEST (BlepCorrector, FullListReplacesItsOldestCorrection)
     ASSERT_EQ (c.getNumPending(), 4);
     EXPECT_EQ (c.getPending (0).height, 3.0f);
     EXPECT_EQ (c.getPending (3).height, 6.0f);
+
+    // Growing keeps what is pending, in order, and makes room for more.
+    c.reserve (8);
+    c.addCorrection ({ -7.0f, 0.0f, 7.0f, 0.0f });
+    EXPECT_EQ (c.getCapacity(), 8);
+    ASSERT_EQ (c.getNumPending(), 5);
+    EXPECT_EQ (c.getPending (0).height, 3.0f);
+    EXPECT_EQ (c.getPending (0).position, -2.0f);
+    EXPECT_EQ (c.getPending (4).height, 7.0f);
 }
 
 TEST (BlepCorrector, TakeAndAppendMoveCorrectionsBetweenCorrectors)
@@ -256,4 +265,91 @@ TEST (BlepCorrector, TakeAndAppendMoveCorrectionsBetweenCorrectors)
     ASSERT_EQ (target.getNumPending(), 2);
     EXPECT_EQ (target.getPending (1).height, -2.0f);
     EXPECT_EQ (target.getPending (1).rate, 4.0f);
+}
+
+// At a scale of 1/4 the tables are read 2 points per sample, at 1/16 half a point per sample:
+// from the correction's own sample on, sample j after it holds the table read at j x rate times
+// the height (steps) or slope (ramps), and nothing once the table has run out.
+TEST (BlepCorrector, MixesTheResidualReadAtItsRateFromItsOwnSample)
+{
+    struct Case { const char* name; float height, slope; };
+    for (const float scale : { 0.25f, 1.0f / 16.0f })
+    {
+        for (const auto& test : { Case { "step", 2.0f, 0.0f }, Case { "ramp", 0.0f, 0.5f } })
+        {
+            SCOPED_TRACE (std::string (test.name) + " at scale " + std::to_string (scale));
+            const auto& table = test.height != 0.0f ? BlepCorrector::getStepTable() : BlepCorrector::getRampTable();
+            const float amount = test.height != 0.0f ? test.height : test.slope;
+            const float rate = scale * 8.0f;
+            const int length = (int) std::ceil ((float) BlepCorrector::tableSize / rate);
+
+            BlepCorrector c;
+            c.setScale (scale);
+            c.addCorrection ({ -5.0f, 0.0f, test.height, test.slope });
+
+            std::vector<float> block ((size_t) (length + 40), 0.0f);
+            c.mixCorrections (block.data(), (int) block.size());
+
+            for (int k = 0; k < 5; ++k)
+                EXPECT_EQ (block[(size_t) k], 0.0f) << k;
+            for (int j = 0; j < length; ++j)
+            {
+                const float g = (float) j * rate;
+                const auto w = (size_t) g;
+                const float next = w + 1 < table.size() ? table[w + 1] : table[w];
+                EXPECT_NEAR (block[(size_t) (5 + j)], (table[w] + (next - table[w]) * (g - (float) w)) * amount, 1.0e-6f) << j;
+            }
+            for (size_t k = (size_t) (5 + length); k < block.size(); ++k)
+                EXPECT_EQ (block[k], 0.0f) << k;
+            EXPECT_EQ (c.getNumPending(), 0);
+        }
+    }
+}
+
+// An owner adds each discontinuity with the block it falls in. Whether the audio comes in one
+// long block or in blocks of any size (one sample included), the same residual is mixed in (up to
+// the rounding of the positions as they advance block by block).
+TEST (BlepCorrector, MixingDoesNotDependOnTheBlockSizes)
+{
+    struct Event { double time; float height, slope; };
+    std::vector<Event> events;
+    float sign = 1.0f;
+    for (double t = 3.3; t < 2600.0; t += 37.71, sign = -sign)
+        events.push_back ({ t, events.size() % 3 == 1 ? 0.0f : 2.0f * sign, events.size() % 3 == 0 ? 0.0f : 0.05f * sign });
+
+    const auto render = [&] (float scale, const std::vector<int>& sizes)
+    {
+        BlepCorrector c;
+        c.setScale (scale);
+        std::vector<float> out (3000, 0.0f);
+        size_t next = 0;
+        int start = 0;
+        for (size_t b = 0; start < (int) out.size(); ++b)
+        {
+            const int n = std::min (sizes[b % sizes.size()], (int) out.size() - start);
+            for (; next < events.size() && events[next].time < (double) (start + n); ++next)
+                c.addCorrection ({ (float) ((double) start - events[next].time), 0.0f, events[next].height, events[next].slope });
+
+            c.mixCorrections (out.data() + start, n);
+            start += n;
+        }
+        return out;
+    };
+
+    for (const float scale : { 0.001f, 0.02f, 0.3f, 1.0f })
+    {
+        SCOPED_TRACE (scale);
+        const auto whole = render (scale, { 3000 });
+        float largest = 0.0f;
+        for (auto v : whole)
+            largest = std::max (largest, std::abs (v));
+        EXPECT_GT (largest, 0.5f);
+
+        for (const auto& sizes : { std::vector<int> { 1 }, std::vector<int> { 7, 1, 64, 2, 513, 3 }, std::vector<int> { 512 } })
+        {
+            const auto cut = render (scale, sizes);
+            for (size_t k = 0; k < whole.size(); ++k)
+                ASSERT_NEAR (cut[k], whole[k], 1.0e-3f) << "sample " << k << ", blocks of " << sizes.front();
+        }
+    }
 }
