@@ -50,7 +50,7 @@ void LowPass::setup (double sampleRate, double cutoffFrequency, double q) noexce
 {
     const auto sc = sinCosOfAngle (omega (sampleRate, cutoffFrequency));
     const double cs = sc.cos;
-    const double al = sc.sin / (2.0 * limitQ (q));
+    const double al = sc.sin * (0.5 / limitQ (q));
 
     setCoefficients (1.0 + al, -2.0 * cs, 1.0 - al,
                      (1.0 - cs) / 2.0, 1.0 - cs, (1.0 - cs) / 2.0);
@@ -60,7 +60,7 @@ void HighPass::setup (double sampleRate, double cutoffFrequency, double q) noexc
 {
     const auto sc = sinCosOfAngle (omega (sampleRate, cutoffFrequency));
     const double cs = sc.cos;
-    const double al = sc.sin / (2.0 * limitQ (q));
+    const double al = sc.sin * (0.5 / limitQ (q));
 
     setCoefficients (1.0 + al, -2.0 * cs, 1.0 - al,
                      (1.0 + cs) / 2.0, -(1.0 + cs), (1.0 + cs) / 2.0);
@@ -146,7 +146,7 @@ void AllPass::setup (double sampleRate, double phaseFrequency, double q) noexcep
 {
     const auto sc = sinCosOfAngle (omega (sampleRate, phaseFrequency));
     const double cs = sc.cos;
-    const double al = sc.sin / (2.0 * limitQ (q));
+    const double al = sc.sin * (0.5 / limitQ (q));
 
     setCoefficients (1.0 + al, -2.0 * cs, 1.0 - al,
                      1.0 - al, -2.0 * cs, 1.0 + al);
