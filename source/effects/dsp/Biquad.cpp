@@ -26,17 +26,19 @@ namespace
 void Biquad::setCoefficients (double a0, double newA1, double newA2,
                               double newB0, double newB1, double newB2) noexcept
 {
-    if (a0 == 0.0 || ! allFinite ({ a0, newA1, newA2, newB0, newB1, newB2 }))
+    if (a0 == 0.0 || ! std::isfinite (a0))
     {
         setIdentity();
         return;
     }
 
-    a1 = newA1 / a0;
-    a2 = newA2 / a0;
-    b0 = newB0 / a0;
-    b1 = newB1 / a0;
-    b2 = newB2 / a0;
+    // A non-finite coefficient gives a non-finite product.
+    const double scale = 1.0 / a0;
+    a1 = newA1 * scale;
+    a2 = newA2 * scale;
+    b0 = newB0 * scale;
+    b1 = newB1 * scale;
+    b2 = newB2 * scale;
 
     if (! allFinite ({ a1, a2, b0, b1, b2 }))
         setIdentity();

@@ -97,6 +97,57 @@ public:
         return in;
     }
 
+    /** Runs a stretch of samples through every stage, in place. */
+    template <class StateType, typename Sample>
+    void processRun (Sample* data, int numSamples, State<StateType>& state) const noexcept
+    {
+        if (numStages == 1)
+        {
+            // Coefficients and state in locals, where the recursion runs in registers.
+            const Biquad s = stages[0];
+            auto st = state.stages[0];
+
+            for (int i = 0; i < numSamples; ++i)
+                data[i] = static_cast<Sample> (st.process (static_cast<double> (data[i]), s));
+
+            state.stages[0] = st;
+            return;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = static_cast<Sample> (process (static_cast<double> (data[i]), state));
+    }
+
+    /** Runs a stretch of two channels through every stage, in place, the two recursions side by
+        side (each waits on its own previous sample only, so they overlap). */
+    template <class StateType, typename Sample>
+    void processRun (Sample* first, Sample* second, int numSamples,
+                     State<StateType>& firstState, State<StateType>& secondState) const noexcept
+    {
+        if (numStages == 1)
+        {
+            const Biquad s = stages[0];
+            auto st1 = firstState.stages[0];
+            auto st2 = secondState.stages[0];
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                first[i] = static_cast<Sample> (st1.process (static_cast<double> (first[i]), s));
+                second[i] = static_cast<Sample> (st2.process (static_cast<double> (second[i]), s));
+            }
+
+            firstState.stages[0] = st1;
+            secondState.stages[0] = st2;
+            return;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            first[i] = static_cast<Sample> (process (static_cast<double> (first[i]), firstState));
+            second[i] = static_cast<Sample> (process (static_cast<double> (second[i]), secondState));
+        }
+    }
+
     /** Builds the stages from a digital pole/zero layout and scales them so that the whole
         cascade has the layout's gain at its normalisation frequency. Every stage is first brought
         to unity gain there on its own: one overall scale would leave the inner stages of a high

@@ -58,8 +58,32 @@ public:
 protected:
     using ChannelState = typename DesignClass::template State<StateType>;
 
+    /** Whether a block can be filtered on its first channel alone: a mono signal through
+        channels whose states are in step gives the same result on both. After filtering such a
+        block with mono set, call finishMonoBlock. */
     template <typename Sample>
-    void processChannels (int start, int end, Sample* const* arrayOfChannels, const DesignClass& d) noexcept
+    bool isMonoBlock (int numSamples, Sample* const* arrayOfChannels) const noexcept
+    {
+        if constexpr (Channels == 2)
+            return arrayOfChannels[0] != nullptr && arrayOfChannels[1] != nullptr
+                && states[0].sameAs (states[1], runningStages)
+                && sameSamples (arrayOfChannels[0], arrayOfChannels[1], numSamples);
+        else
+            return false;
+    }
+
+    /** Gives the second channel the first one's result and state. */
+    template <typename Sample>
+    void finishMonoBlock (int numSamples, Sample* const* arrayOfChannels) noexcept
+    {
+        std::copy (arrayOfChannels[0], arrayOfChannels[0] + numSamples, arrayOfChannels[1]);
+        states[1] = states[0];
+    }
+
+    /** Filters the samples start..end-1 with a design; with mono set, only the first channel
+        (see isMonoBlock). */
+    template <typename Sample>
+    void processChannels (int start, int end, Sample* const* arrayOfChannels, const DesignClass& d, bool mono) noexcept
     {
         if (start >= end)
             return;
@@ -71,38 +95,63 @@ protected:
                 s.resetFrom (runningStages);
 
         runningStages = d.getNumStages();
+        const int n = end - start;
+
+        if (mono)
+        {
+            d.processRun (arrayOfChannels[0] + start, n, states[0]);
+            keepSound (states[0]);
+            return;
+        }
 
         if constexpr (Channels == 2)
         {
-            auto* left = arrayOfChannels[0];
-            auto* right = arrayOfChannels[1];
-
-            // A mono signal through channels whose states are in step gives the same result on
-            // both: filtered once and copied.
-            if (left != nullptr && right != nullptr && states[0].sameAs (states[1], runningStages)
-                && std::equal (left + start, left + end, right + start))
+            if (arrayOfChannels[0] != nullptr && arrayOfChannels[1] != nullptr)
             {
-                processChannel (left, start, end, states[0], d);
-                std::copy (left + start, left + end, right + start);
-                states[1] = states[0];
+                d.processRun (arrayOfChannels[0] + start, arrayOfChannels[1] + start, n, states[0], states[1]);
+                keepSound (states[0]);
+                keepSound (states[1]);
                 return;
             }
         }
 
         for (int c = 0; c < Channels; ++c)
+        {
             if (auto* dest = arrayOfChannels[c])
-                processChannel (dest, start, end, states[(size_t) c], d);
+            {
+                d.processRun (dest + start, n, states[(size_t) c]);
+                keepSound (states[(size_t) c]);
+            }
+        }
     }
 
     std::array<ChannelState, (size_t) Channels> states {};
 
 private:
+    /** Whether two channels hold the same samples (a non-number never matches). */
     template <typename Sample>
-    void processChannel (Sample* dest, int start, int end, ChannelState& state, const DesignClass& d) noexcept
+    static bool sameSamples (const Sample* a, const Sample* b, int numSamples) noexcept
     {
-        for (int i = start; i < end; ++i)
-            dest[i] = static_cast<Sample> (d.process (static_cast<double> (dest[i]), state));
+        constexpr int chunk = 16;
 
+        for (int i = 0; i < numSamples; i += chunk)
+        {
+            // Compared a chunk at a time without an early exit inside, so the compare vectorises.
+            const int m = std::min (chunk, numSamples - i);
+            bool differs = false;
+
+            for (int j = 0; j < m; ++j)
+                differs |= ! (a[i + j] == b[i + j]);
+
+            if (differs)
+                return false;
+        }
+
+        return true;
+    }
+
+    void keepSound (ChannelState& state) const noexcept
+    {
         // A non-number that got in, an overflow or a runaway (see runawayStateLevel) would
         // otherwise stay in the recursion for good or for long: start again from silence.
         if (! state.isSound (runningStages))
@@ -112,8 +161,14 @@ private:
     template <typename Sample>
     void processBlock (int numSamples, Sample* const* arrayOfChannels) noexcept
     {
-        if (arrayOfChannels != nullptr && numSamples > 0)
-            processChannels (0, numSamples, arrayOfChannels, this->design);
+        if (arrayOfChannels == nullptr || numSamples <= 0)
+            return;
+
+        const bool mono = isMonoBlock (numSamples, arrayOfChannels);
+        processChannels (0, numSamples, arrayOfChannels, this->design, mono);
+
+        if (mono)
+            finishMonoBlock (numSamples, arrayOfChannels);
     }
 
     int runningStages = 0;
@@ -196,10 +251,28 @@ private:
             moves = moves || current[i] != target[i];
         }
 
-        if (moves)
-            remaining = glideLength = length;
-        else
+        if (! moves)
+        {
             finishTransition();
+            return;
+        }
+
+        remaining = glideLength = length;
+
+        // The positions at the updates follow from the first by equal steps: one multiply (or
+        // add) per update instead of a conversion from the control value.
+        const double firstElapsed = (double) (length - ((length - 1) / coefficientInterval) * coefficientInterval);
+
+        for (int i = 0; i < DesignClass::NumParams; ++i)
+        {
+            const auto& info = infos[(size_t) i];
+
+            if (step[i] != 0.0 && info.hasEvenSteps())
+            {
+                next[i] = info.toNativeValue (control[i] + step[i] * firstElapsed);
+                stride[i] = info.nativeStep (step[i] * coefficientInterval);
+            }
+        }
     }
 
     void finishTransition() noexcept
@@ -211,7 +284,8 @@ private:
     }
 
     /** Recomputes the gliding coefficients for the position after the sample that leaves
-        `left` samples of the glide. */
+        `left` samples of the glide (called once for each multiple of coefficientInterval, in
+        order). */
     void updateTransition (int left) noexcept
     {
         if (left == 0)
@@ -220,11 +294,22 @@ private:
         }
         else
         {
-            const double elapsed = (double) (glideLength - left);
-
             for (int p = 0; p < DesignClass::NumParams; ++p)
-                if (step[p] != 0.0)
-                    current[p] = infos[(size_t) p].toNativeValue (control[p] + step[p] * elapsed);
+            {
+                if (step[p] == 0.0)
+                    continue;
+
+                const auto& info = infos[(size_t) p];
+
+                if (! info.hasEvenSteps())
+                {
+                    current[p] = info.toNativeValue (control[p] + step[p] * (double) (glideLength - left));
+                    continue;
+                }
+
+                current[p] = next[p];
+                next[p] = info.stepsMultiply() ? next[p] * stride[p] : next[p] + stride[p];
+            }
         }
 
         transitionDesign.setParams (current);
@@ -236,6 +321,7 @@ private:
         if (arrayOfChannels == nullptr || numSamples <= 0)
             return;
 
+        const bool mono = this->isMonoBlock (numSamples, arrayOfChannels);
         int i = 0;
 
         while (remaining > 0 && i < numSamples)
@@ -249,17 +335,21 @@ private:
                                                                                 : (remaining - 1) % coefficientInterval;
             const int run = std::min ({ toNextUpdate, remaining, numSamples - i });
 
-            this->processChannels (i, i + run, arrayOfChannels, transitionDesign);
+            this->processChannels (i, i + run, arrayOfChannels, transitionDesign, mono);
             remaining -= run;
             i += run;
         }
 
-        this->processChannels (i, numSamples, arrayOfChannels, this->design);
+        this->processChannels (i, numSamples, arrayOfChannels, this->design, mono);
+
+        if (mono)
+            this->finishMonoBlock (numSamples, arrayOfChannels);
     }
 
     std::array<ParamInfo, (size_t) DesignClass::NumParams> infos {};
     DesignClass transitionDesign;
     Params current, control, step;
+    Params next, stride; // a slot's native value at the next update, and its change per update
     int remaining = 0;
     int glideLength = 0;
     const int transitionSamples;

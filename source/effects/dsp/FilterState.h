@@ -44,8 +44,10 @@ public:
 
     double process (double in, const Biquad& s) noexcept
     {
+        // The last output enters last: the recursion from one sample to the next is then one
+        // multiply and one subtraction long.
         const double out = s.getB0() * in + s.getB1() * x1 + s.getB2() * x2
-                         - s.getA1() * y1 - s.getA2() * y2;
+                         - s.getA2() * y2 - s.getA1() * y1;
         x2 = x1;
         x1 = in;
         y2 = y1;
@@ -70,7 +72,7 @@ public:
 
     double process (double in, const Biquad& s) noexcept
     {
-        const double w = in - s.getA1() * v1 - s.getA2() * v2;
+        const double w = in - s.getA2() * v2 - s.getA1() * v1; // the newest value enters last
         const double out = s.getB0() * w + s.getB1() * v1 + s.getB2() * v2;
         v2 = v1;
         v1 = w;

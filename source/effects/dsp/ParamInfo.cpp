@@ -43,6 +43,18 @@ double ParamInfo::toNativeValue (double controlValue) const noexcept
     }
 }
 
+double ParamInfo::nativeStep (double controlStep) const noexcept
+{
+    switch (mapping)
+    {
+        case Mapping::log:     return std::pow (hi / lo, controlStep);
+        case Mapping::pow2:    return std::exp2 (controlStep * (hi - lo));
+        case Mapping::integer:
+        case Mapping::real:
+        default:               return controlStep * (hi - lo);
+    }
+}
+
 double ParamInfo::clamp (double nativeValue) const noexcept
 {
     const auto a = toNativeValue (0.0);

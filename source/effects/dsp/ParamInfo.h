@@ -39,6 +39,16 @@ public:
     double toControlValue (double nativeValue) const noexcept;
     double toNativeValue (double controlValue) const noexcept;
 
+    /** Whether equal control steps multiply the native value by the same factor (log and pow2
+        mappings) or add the same amount to it (real mapping): see nativeStep. The integer
+        mapping's rounding gives no even steps. */
+    bool hasEvenSteps() const noexcept { return mapping != Mapping::integer; }
+    bool stepsMultiply() const noexcept { return mapping == Mapping::log || mapping == Mapping::pow2; }
+
+    /** What a control step does to the native value: the factor it multiplies it by (log, pow2)
+        or the amount it adds (real). */
+    double nativeStep (double controlStep) const noexcept;
+
     /** Limits a native value to what control values 0..1 reach. */
     double clamp (double nativeValue) const noexcept;
 

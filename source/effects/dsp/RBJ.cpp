@@ -1,6 +1,7 @@
 #include "effects/dsp/RBJ.h"
 
 #include "effects/dsp/DesignLimits.h"
+#include "effects/dsp/Trig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,28 +30,27 @@ namespace
     }
 
     /** The cookbook's alpha for a bandwidth in octaves (digital, with the w0 / sin w0 correction). */
-    double bandwidthAlpha (double w0, double bandWidthOctaves) noexcept
+    double bandwidthAlpha (double w0, double sn, double bandWidthOctaves) noexcept
     {
         const double bw = std::clamp (positiveOr (bandWidthOctaves, 1.0), minBandwidth, maxBandwidth);
-        const double sn = std::sin (w0);
         const double arg = std::min (doubleLn2 / 2.0 * bw * w0 / sn, maxSinhArgument);
         return sn * std::sinh (arg);
     }
 
     /** The cookbook's alpha for a shelf slope, limited so the square root stays real. */
-    double shelfAlpha (double w0, double a, double shelfSlope) noexcept
+    double shelfAlpha (double sn, double a, double shelfSlope) noexcept
     {
         const double s = positiveOr (shelfSlope, 1.0);
         const double term = std::max ((a + 1.0 / a) * (1.0 / s - 1.0) + 2.0, minShelfTerm);
-        return std::sin (w0) / 2.0 * std::sqrt (term);
+        return sn / 2.0 * std::sqrt (term);
     }
 }
 
 void LowPass::setup (double sampleRate, double cutoffFrequency, double q) noexcept
 {
-    const double w0 = omega (sampleRate, cutoffFrequency);
-    const double cs = std::cos (w0);
-    const double al = std::sin (w0) / (2.0 * limitQ (q));
+    const auto sc = sinCosOfAngle (omega (sampleRate, cutoffFrequency));
+    const double cs = sc.cos;
+    const double al = sc.sin * (0.5 / limitQ (q));
 
     setCoefficients (1.0 + al, -2.0 * cs, 1.0 - al,
                      (1.0 - cs) / 2.0, 1.0 - cs, (1.0 - cs) / 2.0);
@@ -58,9 +58,9 @@ void LowPass::setup (double sampleRate, double cutoffFrequency, double q) noexce
 
 void HighPass::setup (double sampleRate, double cutoffFrequency, double q) noexcept
 {
-    const double w0 = omega (sampleRate, cutoffFrequency);
-    const double cs = std::cos (w0);
-    const double al = std::sin (w0) / (2.0 * limitQ (q));
+    const auto sc = sinCosOfAngle (omega (sampleRate, cutoffFrequency));
+    const double cs = sc.cos;
+    const double al = sc.sin * (0.5 / limitQ (q));
 
     setCoefficients (1.0 + al, -2.0 * cs, 1.0 - al,
                      (1.0 + cs) / 2.0, -(1.0 + cs), (1.0 + cs) / 2.0);
@@ -69,9 +69,10 @@ void HighPass::setup (double sampleRate, double cutoffFrequency, double q) noexc
 void BandPass1::setup (double sampleRate, double centerFrequency, double bandWidthOctaves) noexcept
 {
     const double w0 = omega (sampleRate, centerFrequency);
-    const double cs = std::cos (w0);
-    const double sn = std::sin (w0);
-    const double al = bandwidthAlpha (w0, bandWidthOctaves);
+    const auto sc = sinCosOfAngle (w0);
+    const double cs = sc.cos;
+    const double sn = sc.sin;
+    const double al = bandwidthAlpha (w0, sn, bandWidthOctaves);
 
     setCoefficients (1.0 + al, -2.0 * cs, 1.0 - al,
                      sn / 2.0, 0.0, -sn / 2.0);
@@ -80,8 +81,9 @@ void BandPass1::setup (double sampleRate, double centerFrequency, double bandWid
 void BandPass2::setup (double sampleRate, double centerFrequency, double bandWidthOctaves) noexcept
 {
     const double w0 = omega (sampleRate, centerFrequency);
-    const double cs = std::cos (w0);
-    const double al = bandwidthAlpha (w0, bandWidthOctaves);
+    const auto sc = sinCosOfAngle (w0);
+    const double cs = sc.cos;
+    const double al = bandwidthAlpha (w0, sc.sin, bandWidthOctaves);
 
     setCoefficients (1.0 + al, -2.0 * cs, 1.0 - al,
                      al, 0.0, -al);
@@ -90,8 +92,9 @@ void BandPass2::setup (double sampleRate, double centerFrequency, double bandWid
 void BandStop::setup (double sampleRate, double centerFrequency, double bandWidthOctaves) noexcept
 {
     const double w0 = omega (sampleRate, centerFrequency);
-    const double cs = std::cos (w0);
-    const double al = bandwidthAlpha (w0, bandWidthOctaves);
+    const auto sc = sinCosOfAngle (w0);
+    const double cs = sc.cos;
+    const double al = bandwidthAlpha (w0, sc.sin, bandWidthOctaves);
 
     setCoefficients (1.0 + al, -2.0 * cs, 1.0 - al,
                      1.0, -2.0 * cs, 1.0);
@@ -100,9 +103,9 @@ void BandStop::setup (double sampleRate, double centerFrequency, double bandWidt
 void LowShelf::setup (double sampleRate, double cutoffFrequency, double gainDb, double shelfSlope) noexcept
 {
     const double a = std::pow (10.0, Limits::gainDb (gainDb) / 40.0);
-    const double w0 = omega (sampleRate, cutoffFrequency);
-    const double cs = std::cos (w0);
-    const double sq = 2.0 * std::sqrt (a) * shelfAlpha (w0, a, shelfSlope);
+    const auto sc = sinCosOfAngle (omega (sampleRate, cutoffFrequency));
+    const double cs = sc.cos;
+    const double sq = 2.0 * std::sqrt (a) * shelfAlpha (sc.sin, a, shelfSlope);
 
     setCoefficients ((a + 1.0) + (a - 1.0) * cs + sq,
                      -2.0 * ((a - 1.0) + (a + 1.0) * cs),
@@ -115,9 +118,9 @@ void LowShelf::setup (double sampleRate, double cutoffFrequency, double gainDb, 
 void HighShelf::setup (double sampleRate, double cutoffFrequency, double gainDb, double shelfSlope) noexcept
 {
     const double a = std::pow (10.0, Limits::gainDb (gainDb) / 40.0);
-    const double w0 = omega (sampleRate, cutoffFrequency);
-    const double cs = std::cos (w0);
-    const double sq = 2.0 * std::sqrt (a) * shelfAlpha (w0, a, shelfSlope);
+    const auto sc = sinCosOfAngle (omega (sampleRate, cutoffFrequency));
+    const double cs = sc.cos;
+    const double sq = 2.0 * std::sqrt (a) * shelfAlpha (sc.sin, a, shelfSlope);
 
     setCoefficients ((a + 1.0) - (a - 1.0) * cs + sq,
                      2.0 * ((a - 1.0) - (a + 1.0) * cs),
@@ -131,8 +134,9 @@ void BandShelf::setup (double sampleRate, double centerFrequency, double gainDb,
 {
     const double a = std::pow (10.0, Limits::gainDb (gainDb) / 40.0);
     const double w0 = omega (sampleRate, centerFrequency);
-    const double cs = std::cos (w0);
-    const double al = bandwidthAlpha (w0, bandWidthOctaves);
+    const auto sc = sinCosOfAngle (w0);
+    const double cs = sc.cos;
+    const double al = bandwidthAlpha (w0, sc.sin, bandWidthOctaves);
 
     setCoefficients (1.0 + al / a, -2.0 * cs, 1.0 - al / a,
                      1.0 + al * a, -2.0 * cs, 1.0 - al * a);
@@ -140,9 +144,9 @@ void BandShelf::setup (double sampleRate, double centerFrequency, double gainDb,
 
 void AllPass::setup (double sampleRate, double phaseFrequency, double q) noexcept
 {
-    const double w0 = omega (sampleRate, phaseFrequency);
-    const double cs = std::cos (w0);
-    const double al = std::sin (w0) / (2.0 * limitQ (q));
+    const auto sc = sinCosOfAngle (omega (sampleRate, phaseFrequency));
+    const double cs = sc.cos;
+    const double al = sc.sin * (0.5 / limitQ (q));
 
     setCoefficients (1.0 + al, -2.0 * cs, 1.0 - al,
                      1.0 - al, -2.0 * cs, 1.0 + al);

@@ -122,6 +122,58 @@ TEST (SmoothedDesign, GlideTakesTheTransitionLengthAndMovesGradually)
     }
 }
 
+TEST (SmoothedDesign, GlideStepsEvenlyInOctavesAtEveryInterval)
+{
+    // A plain design retuned by hand along the glide's path: the first interval (one sample short)
+    // keeps the old coefficients, then every interval takes the cutoff of its last sample, the
+    // last sample the target. Both glides of a restarted sweep, up and down, must match it.
+    constexpr double fs = 48000.0, q = 2.0;
+    constexpr int length = 1024, interval = SmoothedLowPass::coefficientInterval;
+    const auto noise = makeNoise (3 * length);
+
+    SmoothedLowPass smoothed (length);
+    PlainLowPass plain;
+    setLowPass (smoothed, fs, 8000.0, q);
+    setLowPass (plain, fs, 8000.0, q);
+
+    std::vector<double> a (noise.begin(), noise.end()), b = a;
+    auto run = [] (Dsp::Filter& f, std::vector<double>& x, int start, int n)
+    {
+        double* ptrs[] = { x.data() + start, nullptr };
+        f.process (n, ptrs);
+    };
+
+    struct Glide { int start, length; double from, to; };
+    // The second glide starts from where the first one stands when it is cut short.
+    const double cut = 8000.0 * std::pow (300.0 / 8000.0, 600.0 / length);
+    for (const Glide& g : { Glide { 0, 601, 8000.0, 300.0 }, Glide { 601, length, cut, 12000.0 } })
+    {
+        smoothed.setParam (1, g.to);
+        run (smoothed, a, g.start, g.length);
+
+        int pos = g.start;
+        run (plain, b, pos, interval - 1);
+        pos += interval - 1;
+
+        for (int elapsed = interval; elapsed <= length && pos < g.start + g.length; elapsed += interval)
+        {
+            plain.setParam (1, g.from * std::pow (g.to / g.from, (double) elapsed / length));
+            const int n = std::min ({ interval, g.start + g.length - pos, elapsed == length ? 1 : interval });
+            run (plain, b, pos, n);
+            pos += n;
+        }
+
+        run (plain, b, pos, g.start + g.length - pos);
+    }
+
+    plain.setParam (1, 12000.0);
+    run (smoothed, a, 601 + length, (int) a.size() - 601 - length);
+    run (plain, b, 601 + length, (int) b.size() - 601 - length);
+
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR (a[i], b[i], 1.0e-9) << "sample " << i;
+}
+
 TEST (SmoothedDesign, ResetClearsStateAndEndsTheGlide)
 {
     constexpr double fs = 44100.0;
