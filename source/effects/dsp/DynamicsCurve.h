@@ -93,6 +93,8 @@ struct Curve
     bool neutral = true;         // an unknown mode: the curve changes nothing
     float kneeWidth = 0.0f;      // dB either side of the threshold; 0 = hard knee
     float kneeLow = 0.0f, kneeP0 = 0.0f, kneeP2 = 0.0f;
+    float restBelow = 0.0f;      // linear levels under this one leave the gain at exactly 1
+    float restAbove = 0.0f;      // linear levels over this one (when above 0) too
 
     /** The curve of a mode at a threshold (dB), ratio (0..1) and knee (0..1). */
     static Curve make (int mode, float threshold, float ratioAmount, float kneeAmount) noexcept
@@ -113,6 +115,15 @@ struct Curve
             c.kneeP0 = c.kneeLow + c.hard (c.kneeLow);
             c.kneeP2 = high + c.hard (high);
         }
+
+        // Where the curve changes nothing: outside the knee on the side it does not act on. The
+        // margin of 1e-3 dB covers the block form's approximations many times over.
+        const auto restDistance = kneeAmount != 0.0f ? (c.kneeWidth - 0.1f > 0.0f ? c.kneeWidth - 0.1f : 0.0f) : 0.0f;
+
+        if (c.side > 0.0f)
+            c.restBelow = std::pow (10.0f, (threshold - restDistance - 0.001f) / 20.0f);
+        else if (c.side < 0.0f)
+            c.restAbove = std::pow (10.0f, (threshold + restDistance + 0.001f) / 20.0f);
 
         return c;
     }
@@ -140,7 +151,12 @@ struct Curve
     /** Linear gains for a block of linear detector levels (envelopes), in place or not. */
     void gainsFor (const float* levels, float* gains, int numSamples) const noexcept
     {
-        if (neutral)
+        int resting = 0;
+
+        for (int i = 0; i < numSamples; ++i)
+            resting += (int) ((levels[i] < restBelow) | (restAbove > 0.0f && levels[i] > restAbove));
+
+        if (neutral || resting == numSamples)
         {
             for (int i = 0; i < numSamples; ++i)
                 gains[i] = 1.0f;

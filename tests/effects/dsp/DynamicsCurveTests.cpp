@@ -81,6 +81,39 @@ TEST (DynamicsCurve, BlockGainsMatchTheCurveInDecibels)
     }
 }
 
+TEST (DynamicsCurve, BlocksOnTheRestingSideOfTheKneeKeepTheirGainAtOne)
+{
+    // Threshold -24 dB, knee 12 dB either side: downward compression and upward expansion rest
+    // under -35.9 dB, upward compression and downward expansion over -12.1 dB.
+    std::vector<float> quiet, loud, gains (200);
+
+    for (int i = 0; i < 200; ++i)
+    {
+        quiet.push_back (std::pow (10.0f, (-36.0f - 0.2f * (float) i) / 20.0f));
+        loud.push_back (std::pow (10.0f, (-12.0f + 0.05f * (float) i) / 20.0f));
+    }
+
+    quiet.back() = 0.0f;
+
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        SCOPED_TRACE ("mode " + std::to_string (mode));
+        const auto curve = Curve::make (mode, -24.0f, 1.0f, 0.5f);
+        const bool actsAbove = mode == Curve::downwardCompression || mode == Curve::upwardExpansion;
+        curve.gainsFor (actsAbove ? quiet.data() : loud.data(), gains.data(), 200);
+
+        for (auto g : gains)
+            ASSERT_EQ (g, 1.0f);
+
+        // One sample past the knee's edge changes the gain.
+        auto block = actsAbove ? quiet : loud;
+        block[100] = std::pow (10.0f, -24.0f / 20.0f);
+        curve.gainsFor (block.data(), gains.data(), 200);
+        EXPECT_NE (gains[100], 1.0f);
+        EXPECT_EQ (gains[99], 1.0f);
+    }
+}
+
 TEST (DynamicsCurve, ModesActOnTheirSideOfTheThreshold)
 {
     struct Case { int mode; float levelDb, expectedDb; };
