@@ -250,6 +250,8 @@ void CompressorProcessor::prepare (double sampleRate, int blockSize)
         windowRing[(size_t) k].reserve (1000);
     }
 
+    detectorRms.reserve ((size_t) samples);
+
     dspRate = sampleRate;
     refreshSettings (true);
 

@@ -139,6 +139,7 @@ public:
     std::array<SampleFifo, 2> levelHistory, outputHistory, gainHistory;
     std::array<int, 2> historyCounter {};
     std::array<std::vector<float>, 2> gainCurve;
+    std::vector<float> detectorRms;   // the RMS per sample of the channel last detected
     std::array<std::vector<float>, 2> windowRing;
     std::array<int, 2> windowIndex {};
     std::array<float, 2> envelope {};
@@ -216,6 +217,12 @@ private:
     static int lookaheadSamplesFor (float milliseconds, double sampleRate) noexcept;
     /** exp (-1000 / (time x rate)): the one-pole coefficient of a detector time. */
     static float timeCoefficient (float timeMs, double sampleRate) noexcept;
+
+    // detector steps
+    bool detectorsInStep (const float* x0, const float* x1, int numSamples) const noexcept;
+    void copyDetectorState (int from, int to, int numSamples);
+    void runDetector (int k, const float* x, int numSamples) noexcept;
+    void pushHistories (int k, int numSamples, bool playing);
 
     // process steps
     int detectorChannel (const juce::AudioBuffer<float>& buffer) const noexcept;

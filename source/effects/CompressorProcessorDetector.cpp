@@ -5,29 +5,17 @@
 #include "effects/CompressorProcessor.h"
 
 #include "core/MySharedData.h"
+#include "effects/dsp/DynamicsCurve.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
-constexpr float floorDb = -200.0f;
-
 float toDb (float level) noexcept
 {
-    return level > 0.0f ? juce::jmax (floorDb, 20.0f * std::log10 (level)) : floorDb;
-}
-
-/** The curve without a knee: the gain change in dB at a level in dB. */
-float hardCurve (float levelDb, float threshold, float ratioAmount, int mode) noexcept
-{
-    switch (mode)
-    {
-        case CompressorProcessor::downwardCompression: return levelDb > threshold ? (levelDb - threshold) * ratioAmount : 0.0f;
-        case CompressorProcessor::upwardCompression:   return levelDb < threshold ? -(threshold - levelDb) * ratioAmount : 0.0f;
-        case CompressorProcessor::downwardExpansion:   return levelDb < threshold ? (threshold - levelDb) * ratioAmount : 0.0f;
-        case CompressorProcessor::upwardExpansion:     return levelDb > threshold ? (threshold - levelDb) * ratioAmount : 0.0f;
-        default:                                       return 0.0f;
-    }
+    return level > 0.0f ? juce::jmax (dynamics::floorDb, 20.0f * std::log10 (level)) : dynamics::floorDb;
 }
 
 /** A history value: -100 for nothing, else the level in dB, at most 20 x log10 (20). */
@@ -60,28 +48,7 @@ float CompressorProcessor::timeCoefficient (float timeMs, double sampleRate) noe
 //==============================================================================
 float CompressorProcessor::computeGain (float level, float threshold, float ratioAmount, float kneeAmount, int mode) noexcept
 {
-    const auto levelDb = toDb (level);
-
-    if (kneeAmount != 0.0f)
-    {
-        const auto width = 24.0f * kneeAmount;
-
-        if (width - 0.1f > std::abs (levelDb - threshold))
-        {
-            // Quadratic Bezier through the hard curve's values one knee width either side of the
-            // threshold, with the threshold itself as control point (in the output-level plane).
-            const auto lowDb = threshold - width;
-            const auto highDb = threshold + width;
-            const auto p0 = lowDb + hardCurve (lowDb, threshold, ratioAmount, mode);
-            const auto p2 = highDb + hardCurve (highDb, threshold, ratioAmount, mode);
-            const auto p1 = threshold;
-            const auto d = juce::jlimit (0.0f, 1.0f, (levelDb - lowDb) / (2.0f * width));
-
-            return (1.0f - d) * (1.0f - d) * p0 + 2.0f * d * (1.0f - d) * p1 + d * d * p2 - levelDb;
-        }
-    }
-
-    return hardCurve (levelDb, threshold, ratioAmount, mode);
+    return dynamics::Curve::make (mode, threshold, ratioAmount, kneeAmount).changeAt (toDb (level));
 }
 
 float CompressorProcessor::computeGain (float level) const noexcept
@@ -91,16 +58,162 @@ float CompressorProcessor::computeGain (float level) const noexcept
 }
 
 //==============================================================================
-void CompressorProcessor::computeGainCurves (juce::AudioBuffer<float>& detector)
+bool CompressorProcessor::detectorsInStep (const float* x0, const float* x1, int numSamples) const noexcept
 {
-    const juce::ScopedNoDenormals noDenormals;
+    // Two channels with the same state and the same input come out the same: one is enough.
+    return envelope[0] == envelope[1] && peakLevel[0] == peakLevel[1] && windowSum[0] == windowSum[1]
+        && windowIndex[0] == windowIndex[1] && historyCounter[0] == historyCounter[1]
+        && windowRing[0] == windowRing[1] && std::equal (x0, x0 + numSamples, x1);
+}
 
+void CompressorProcessor::copyDetectorState (int from, int to, int numSamples)
+{
+    const auto f = (size_t) from, t = (size_t) to;
+    envelope[t] = envelope[f];
+    peakLevel[t] = peakLevel[f];
+    windowSum[t] = windowSum[f];
+    windowIndex[t] = windowIndex[f];
+    std::copy (windowRing[f].begin(), windowRing[f].end(), windowRing[t].begin());
+    std::copy (gainCurve[f].begin(), gainCurve[f].begin() + numSamples, gainCurve[t].begin());
+}
+
+void CompressorProcessor::runDetector (int k, const float* x, int numSamples) noexcept
+{
+    // Levels, attack/release and the envelope, one sample after the other (the feedback mode
+    // feeds each envelope value into the next level). The envelope goes into the gain curve,
+    // which the caller turns into gains afterwards, and the RMS into its trace for the histories.
     const auto& s = settings;
     const auto sampleRate = dspRate.load (std::memory_order_relaxed);
     const auto attack = s.attackCoefficient;
     auto release = s.releaseCoefficient;
     const bool usePeak = s.usePeak;
     const bool useAutoRelease = s.autoRelease;
+    const bool feedback = s.feedback;
+    const auto mode = s.mode;
+    const auto peakDecay = 1.0f - 1.0f / s.window;
+    const bool attackWhenRising = mode == downwardCompression || mode == upwardExpansion;
+    const bool attackWhenFalling = mode == upwardCompression || mode == downwardExpansion;
+
+    auto* curve = gainCurve[(size_t) k].data();
+    auto* rmsTrace = detectorRms.data();
+    auto& ring = windowRing[(size_t) k];
+    auto* squares = ring.data();
+    const auto windowLength = (int) ring.size();
+    const auto inverseWindow = 1.0f / (float) windowLength;
+
+    auto sum = windowSum[(size_t) k];
+    auto index = windowIndex[(size_t) k];
+    auto peak = peakLevel[(size_t) k];
+    auto env = envelope[(size_t) k];
+
+    // A feedback detector at rest (no envelope, an empty window) hears every sample scaled by
+    // the zero envelope: it stays at rest, and only the peak moves. Any non-number in the block
+    // takes the full road, where it reaches the envelope as before.
+    if (feedback && ! usePeak && env == 0.0f && sum == 0.0f
+        && std::all_of (ring.begin(), ring.end(), [] (float v) { return v == 0.0f; }))
+    {
+        auto restingPeak = peak;
+        bool finite = true;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto magnitude = std::abs (x[i]);
+            finite = finite & (magnitude <= std::numeric_limits<float>::max());
+            restingPeak = magnitude > restingPeak ? magnitude : restingPeak * peakDecay;
+        }
+
+        if (finite)
+        {
+            std::fill (curve, curve + numSamples, 0.0f);
+            std::fill (rmsTrace, rmsTrace + numSamples, 0.0f);
+            peakLevel[(size_t) k] = restingPeak;
+            windowIndex[(size_t) k] = (int) (((juce::int64) index + numSamples) % windowLength);
+            return;
+        }
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto magnitude = std::abs (x[i]);
+
+        peak = magnitude > peak ? magnitude : peak * peakDecay;
+
+        const auto y = feedback ? magnitude * env : magnitude;
+        const auto squared = y * y;
+
+        sum = sum - squares[index] + squared;
+        squares[index] = squared;
+
+        // Once per turn of the ring the running sum is taken afresh, so rounding errors of the
+        // additions and subtractions cannot pile up.
+        if (++index == windowLength)
+        {
+            index = 0;
+            sum = sumOfSquares (ring);
+        }
+
+        if (sum < 0.0f)
+            sum = 0.0f;
+
+        const auto rms = std::sqrt (sum * inverseWindow);
+        rmsTrace[i] = rms;
+
+        if (useAutoRelease && rms > 0.0f)
+        {
+            const auto releaseTime = juce::jlimit (0.005f, 5000.0f, peak * 10.0f / rms * 2.0f);
+            release = timeCoefficient (releaseTime, sampleRate);
+        }
+
+        const auto level = usePeak ? peak : rms;
+
+        float coefficient = 0.0f;
+
+        if (attackWhenRising)
+            coefficient = level > env ? attack : release;
+        else if (attackWhenFalling)
+            coefficient = level < env ? attack : release;
+
+        env = level + coefficient * (env - level);
+        curve[i] = env;
+    }
+
+    windowSum[(size_t) k] = sum;
+    windowIndex[(size_t) k] = index;
+    peakLevel[(size_t) k] = peak;
+    envelope[(size_t) k] = env;
+}
+
+void CompressorProcessor::pushHistories (int k, int numSamples, bool playing)
+{
+    // One value per interval: at the samples where the interval's counter comes round to 0.
+    const auto rate = settings.historyRate;
+    const auto sampleRate = dspRate.load (std::memory_order_relaxed);
+    const auto interval = rate > 0.0f ? juce::jmax (1, (int) (sampleRate / rate)) : 1;
+    auto& counter = historyCounter[(size_t) k];
+    const auto start = counter % interval;
+
+    if (playing)
+    {
+        const auto* gains = gainCurve[(size_t) k].data();
+
+        for (int i = interval - 1 - start; i < numSamples; i += interval)
+        {
+            const auto rms = detectorRms[(size_t) i];
+            const auto levelValue = historyDb (rms);
+            const auto gainValue = historyDb (gains[i]);
+            const auto outputValue = historyDb (gains[i] * rms);
+            levelHistory[(size_t) k].push (&levelValue, 1);
+            gainHistory[(size_t) k].push (&gainValue, 1);
+            outputHistory[(size_t) k].push (&outputValue, 1);
+        }
+    }
+
+    counter = (int) (((juce::int64) start + numSamples) % interval);
+}
+
+void CompressorProcessor::computeGainCurves (juce::AudioBuffer<float>& detector)
+{
+    const juce::ScopedNoDenormals noDenormals;
 
     meanInputLevel = 0.5f * inputLevel[1].load() + 0.5f * inputLevel[0].load();
 
@@ -110,27 +223,18 @@ void CompressorProcessor::computeGainCurves (juce::AudioBuffer<float>& detector)
         return;
 
     const auto n = detector.getNumSamples();
-    const auto threshold = s.threshold;
-    const auto ratioAmount = s.ratioAmount;
-    const auto kneeAmount = s.kneeAmount;
-    const auto mode = s.mode;
-    const auto window = s.window;
-    const auto windowLength = juce::jmax (1, (int) window);
-    const auto peakDecay = 1.0f - 1.0f / window;
-    const bool feedback = s.feedback;
-    const auto rate = s.historyRate;
-    const auto historyInterval = rate > 0.0f ? juce::jmax (1, (int) (sampleRate / rate)) : 1;
+    const auto& s = settings;
+    const auto windowLength = juce::jmax (1, (int) s.window);
     const bool playing = shared->getPlayHead().isPlaying();
+    const auto curveShape = dynamics::Curve::make (s.mode, s.threshold, s.ratioAmount, s.kneeAmount);
+
+    if ((int) detectorRms.size() < n)
+        detectorRms.resize ((size_t) n, 0.0f);
 
     for (int k = 0; k < numChannels; ++k)
     {
         auto& curve = gainCurve[(size_t) k];
         auto& ring = windowRing[(size_t) k];
-        auto& sum = windowSum[(size_t) k];
-        auto& index = windowIndex[(size_t) k];
-        auto& peak = peakLevel[(size_t) k];
-        auto& env = envelope[(size_t) k];
-        auto& counter = historyCounter[(size_t) k];
 
         if ((int) curve.size() < n)
             curve.resize ((size_t) n, 0.0f);
@@ -142,68 +246,25 @@ void CompressorProcessor::computeGainCurves (juce::AudioBuffer<float>& detector)
         if ((int) ring.size() != windowLength)
         {
             ring.assign ((size_t) windowLength, 0.0f);
-            index = 0;
-            sum = 0.0f;
+            windowIndex[(size_t) k] = 0;
+            windowSum[(size_t) k] = 0.0f;
         }
+    }
 
-        const auto* x = detector.getReadPointer (k);
-        const auto ringSize = (float) ring.size();
+    const bool oneForBoth = numChannels == 2 && detectorsInStep (detector.getReadPointer (0), detector.getReadPointer (1), n);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const auto magnitude = std::abs (x[i]);
+    for (int k = 0; k < (oneForBoth ? 1 : numChannels); ++k)
+    {
+        auto* curve = gainCurve[(size_t) k].data();
+        runDetector (k, detector.getReadPointer (k), n);
+        curveShape.gainsFor (curve, curve, n);
+        pushHistories (k, n, playing);
+    }
 
-            peak = magnitude > peak ? magnitude : peak * peakDecay;
-
-            const auto y = feedback ? magnitude * env : magnitude;
-            const auto squared = y * y;
-
-            sum = sum - ring[(size_t) index] + squared;
-            ring[(size_t) index] = squared;
-            index = (index + 1) % windowLength;
-
-            // Once per turn of the ring the running sum is taken afresh, so rounding errors of
-            // the additions and subtractions cannot pile up.
-            if (index == 0)
-                sum = sumOfSquares (ring);
-
-            if (sum < 0.0f)
-                sum = 0.0f;
-
-            const auto rms = std::sqrt (sum / ringSize);
-
-            if (useAutoRelease && rms > 0.0f)
-            {
-                const auto releaseTime = juce::jlimit (0.005f, 5000.0f, peak * 10.0f / rms * 2.0f);
-                release = timeCoefficient (releaseTime, sampleRate);
-            }
-
-            const auto level = usePeak ? peak : rms;
-
-            float coefficient = 0.0f;
-
-            if (mode == downwardCompression || mode == upwardExpansion)
-                coefficient = level > env ? attack : release;
-            else if (mode == upwardCompression || mode == downwardExpansion)
-                coefficient = level < env ? attack : release;
-
-            env = level + coefficient * (env - level);
-
-            const auto change = computeGain (env, threshold, ratioAmount, kneeAmount, mode);
-            const auto gain = -change > -100.0f ? std::pow (10.0f, -change / 20.0f) : 0.0f;
-            curve[(size_t) i] = gain;
-
-            counter = (counter + 1) % historyInterval;
-
-            if (counter == 0 && playing)
-            {
-                const auto levelValue = historyDb (rms);
-                const auto gainValue = historyDb (gain);
-                const auto outputValue = historyDb (gain * rms);
-                levelHistory[(size_t) k].push (&levelValue, 1);
-                gainHistory[(size_t) k].push (&gainValue, 1);
-                outputHistory[(size_t) k].push (&outputValue, 1);
-            }
-        }
+    if (oneForBoth)
+    {
+        // The second channel takes the first one's results; its histories get the same values.
+        copyDetectorState (0, 1, n);
+        pushHistories (1, n, playing);
     }
 }

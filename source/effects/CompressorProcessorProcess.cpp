@@ -91,26 +91,30 @@ void CompressorProcessor::applyLookahead (juce::AudioBuffer<float>& buffer) noex
     const auto readStart = (10 * ringLength + lookaheadWritePos - delay) % ringLength;
     const auto numChannels = juce::jmin (2, buffer.getNumChannels());
 
+    // Copies n samples between a block and the ring starting at ring position pos, in the two
+    // stretches on either side of the ring's end.
+    const auto copyStretches = [ringLength, n] (int pos, auto&& copy)
+    {
+        for (int done = 0; done < n;)
+        {
+            const auto length = juce::jmin (n - done, ringLength - pos);
+            copy (done, pos, length);
+            done += length;
+            pos = 0;
+        }
+    };
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* ring = lookaheadRing.getWritePointer (ch);
         auto* samples = buffer.getWritePointer (ch);
 
-        for (int i = 0, pos = lookaheadWritePos; i < n; ++i)
-        {
-            ring[pos] = samples[i];
+        copyStretches (lookaheadWritePos, [&] (int i, int pos, int length) { std::copy (samples + i, samples + i + length, ring + pos); });
 
-            if (++pos == ringLength)
-                pos = 0;
-        }
-
-        for (int i = 0, pos = readStart; i < n; ++i)
-        {
-            samples[i] = ring[pos];
-
-            if (++pos == ringLength)
-                pos = 0;
-        }
+        // Without a delay the ring gives back what it was given: the ring keeps the history for
+        // a lookahead switched on later, and the block stays as it is.
+        if (delay > 0)
+            copyStretches (readStart, [&] (int i, int pos, int length) { std::copy (ring + pos, ring + pos + length, samples + i); });
     }
 
     lookaheadWritePos = (lookaheadWritePos + n) % ringLength;

@@ -169,6 +169,75 @@ TEST (CompressorDetector, BothChannelsMeasureAlikeWhenTheFirstBlockIsLoud)
     EXPECT_NEAR (gainToDb (compressorRms (out[1], start, length) / compressorRms (sine, start, length)), expectedDb, 0.2);
 }
 
+TEST (CompressorDetector, ChannelsOfOneSignalShareTheirDetectorOnlyWhileInStep)
+{
+    // Left and right are the same signal except for a louder right channel in the middle. Each
+    // channel's gain must be what it would be with that channel on both sides: after the loud
+    // stretch the right detector still releases while the left one never moved, so a shared
+    // detector taken too early would show.
+    const auto shared = getSharedData();
+    auto& transport = shared->getPlayHead();
+    const auto savedPosition = transport.getPositionInfo();
+    auto playing = savedPosition;
+    playing.setIsPlaying (true);
+    transport.setPosition (playing);
+
+    const auto compress = [] (const CompressorChannels& in)
+    {
+        auto rig = std::make_unique<CompressorRig>();
+        rig->makePlain();
+        rig->set (Comp::thresholdParam, -40.0f);
+        rig->set (Comp::ratioParam, 0.8f);
+        rig->set (Comp::kneeParam, 0.5f);
+        rig->set (Comp::windowParam, 200.0f);
+        rig->set (Comp::releaseParam, 400.0f);
+        rig->settle();
+        auto out = rig->run (in);
+        return std::make_pair (std::move (rig), std::move (out));
+    };
+
+    const auto total = 48000;
+    const auto left = compressorSine (330.0, 48000.0, total, 0.2);
+    auto right = left;
+
+    for (int i = 12000; i < 24000; ++i)
+        right[(size_t) i] *= 4.0f;
+
+    const auto [both, out] = compress ({ left, right });
+    const auto [leftRig, leftAlone] = compress ({ left, left });
+    const auto [rightRig, rightAlone] = compress ({ right, right });
+
+    double worstLeft = 0.0, worstRight = 0.0, worstMono = 0.0;
+
+    for (size_t i = 0; i < (size_t) total; ++i)
+    {
+        worstLeft = std::max (worstLeft, (double) std::abs (out[0][i] - leftAlone[0][i]));
+        worstRight = std::max (worstRight, (double) std::abs (out[1][i] - rightAlone[1][i]));
+        worstMono = std::max (worstMono, (double) std::abs (rightAlone[0][i] - rightAlone[1][i]));
+    }
+
+    EXPECT_LT (worstLeft, 1.0e-5);
+    EXPECT_LT (worstRight, 1.0e-5);
+    EXPECT_EQ (worstMono, 0.0);
+
+    // The loud stretch really set the channels' detectors apart: the same input afterwards
+    // comes out differently for a while.
+    double apart = 0.0;
+
+    for (size_t i = 24000; i < (size_t) total; ++i)
+        apart = std::max (apart, (double) std::abs (leftAlone[0][i] - rightAlone[1][i]));
+
+    EXPECT_GT (apart, 0.01);
+
+    // A shared detector still fills both channels' histories and states.
+    EXPECT_EQ (leftRig->comp.levelHistory[1].getNumReady(), leftRig->comp.levelHistory[0].getNumReady());
+    EXPECT_EQ (leftRig->comp.gainHistory[1].getNumReady(), leftRig->comp.gainHistory[0].getNumReady());
+    EXPECT_GT (leftRig->comp.gainHistory[1].getNumReady(), CompressorProcessor::historyPrefill);
+    EXPECT_EQ (leftRig->comp.envelope[1], leftRig->comp.envelope[0]);
+
+    transport.setPosition (savedPosition);
+}
+
 TEST (CompressorDetector, GainChangesOf100DecibelsSilenceAndUnknownModesPass)
 {
     struct ModeCase { int mode; float level; bool silent; };
@@ -197,6 +266,26 @@ TEST (CompressorDetector, GainChangesOf100DecibelsSilenceAndUnknownModesPass)
             EXPECT_EQ (rig.comp.envelope[0], c.level);
         }
     }
+}
+
+TEST (CompressorDetector, AFeedbackDetectorAtRestStaysAtRest)
+{
+    // In feedback mode the detector hears the input scaled by its own envelope: from rest it
+    // hears nothing, so the gain stays that of silence while the peak follows the input.
+    CompressorRig rig;
+    rig.makePlain();
+    rig.set (Comp::thresholdParam, -40.0f);
+    rig.set (Comp::ratioParam, 1.0f);
+    rig.set (Comp::feedbackModeParam, 1.0f);
+    rig.settle();
+
+    const auto sine = compressorSine (440.0, rig.rate, rig.samples (0.3), 0.5);
+    const auto out = rig.run ({ sine, sine });
+
+    EXPECT_EQ (out[0], sine);
+    EXPECT_EQ (out[1], sine);
+    EXPECT_EQ (rig.comp.envelope[0], 0.0f);
+    EXPECT_GT (rig.comp.peakLevel[0], 0.4f);
 }
 
 TEST (CompressorDetector, PeakDetectionReducesByThePeakLevel)
