@@ -63,6 +63,6 @@ void BM_BlepCorrectorMix (benchmark::State& state)
 
 BENCHMARK (BM_BlepCorrectorMix)
     ->ArgNames ({ "ramps", "hz", "depth" })
-    ->ArgsProduct ({ { 0, 1 }, { 130, 470 }, { 4 } })
+    ->ArgsProduct ({ { 0, 1 }, { 130, 470, 1200 }, { 4 } })
     ->Args ({ 0, 3520, 128 })
     ->Args ({ 1, 3520, 128 });

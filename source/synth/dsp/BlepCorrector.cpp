@@ -246,6 +246,36 @@ int mixResidualWindowed (const Residual& table, float* samples, int k, int end,
 
     return k;
 }
+
+/** Up to 2.25 points per sample, four samples read at most eight consecutive points (3 x 2.25
+    plus the fraction of the first): the same window, four samples at a time. */
+__attribute__ ((target ("avx2")))
+int mixResidualWindowedFour (const Residual& table, float* samples, int k, int end,
+                             float position, float rate, float amount) noexcept
+{
+    const auto vPosition = _mm_set1_ps (position);
+    const auto vRate = _mm_set1_ps (rate);
+    const auto vAmount = _mm_set1_ps (amount);
+    auto vk = _mm_add_ps (_mm_set1_ps ((float) k), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+
+    for (; k + 4 <= end; k += 4)
+    {
+        const auto g = _mm_mul_ps (_mm_add_ps (vk, vPosition), vRate);
+        const auto w = _mm_cvttps_epi32 (g);
+        const auto fraction = _mm_sub_ps (g, _mm_cvtepi32_ps (w));
+
+        const int first = _mm_cvtsi128_si32 (w);
+        const auto lane = _mm256_castsi128_si256 (_mm_sub_epi32 (w, _mm_set1_epi32 (first)));
+        const auto values = _mm256_castps256_ps128 (_mm256_permutevar8x32_ps (_mm256_loadu_ps (table.values.data() + first), lane));
+        const auto rises = _mm256_castps256_ps128 (_mm256_permutevar8x32_ps (_mm256_loadu_ps (table.rises.data() + first), lane));
+
+        const auto mixed = _mm_mul_ps (_mm_add_ps (values, _mm_mul_ps (rises, fraction)), vAmount);
+        _mm_storeu_ps (samples + k, _mm_add_ps (_mm_loadu_ps (samples + k), mixed));
+        vk = _mm_add_ps (vk, _mm_set1_ps (4.0f));
+    }
+
+    return k;
+}
 #endif
 
 /** Adds amount x the residual, read at (k + position) x rate, to the samples begin .. end - 1,
@@ -261,6 +291,8 @@ void mixResidual (const Residual& table, float* samples, int begin, int end,
     // of the first: never more than the eight points of the window, whatever the rounding.
     if (windowedReads && rate < 0.95f)
         k = mixResidualWindowed (table, samples, k, end, position, rate, amount);
+    else if (windowedReads && rate < 2.25f)
+        k = mixResidualWindowedFour (table, samples, k, end, position, rate, amount);
    #endif
 
    #if defined (__SSE2__)
