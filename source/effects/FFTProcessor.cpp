@@ -62,7 +62,7 @@ void FFTProcessor::setFFTSize (int size)
 
 void FFTProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (! analysing)
+    if (! analysing || ! (isTopLevel() || hasReaders()))
         return;
 
     const int n = buffer.getNumSamples();

@@ -162,8 +162,23 @@ void FervorSynthAP::feedScope (const juce::AudioBuffer<float>& buffer, int n)
 {
     const auto* samples = buffer.getReadPointer (0);
 
+    // Every tenth sample, handed over in chunks rather than one at a time.
+    constexpr int chunkSize = 64;
+    float chunk[chunkSize];
+    int count = 0;
+
     for (int j = 0; j < (n - scopeOffset) / scopeDecimation; ++j)
-        scopeFifo.push (samples + scopeOffset + scopeDecimation * j, 1);
+    {
+        chunk[count++] = samples[scopeOffset + scopeDecimation * j];
+
+        if (count == chunkSize)
+        {
+            scopeFifo.push (chunk, count);
+            count = 0;
+        }
+    }
+
+    scopeFifo.push (chunk, count);
 
     scopeOffset = (scopeOffset + n) % scopeDecimation;
 }
