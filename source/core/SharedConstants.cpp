@@ -1,5 +1,7 @@
 #include "core/SharedConstants.h"
 
+#include "core/dsp/BlockMath.h"
+
 #if JUCE_LINUX || JUCE_BSD
  #include <cerrno>
  #include <sys/wait.h>
@@ -114,13 +116,10 @@ void softClip (float* samples, int numSamples) noexcept
 
     for (int i = 0; i < numSamples; ++i)
     {
+        // Branch-free, so the loop runs several samples at a time.
         const float x = samples[i];
-        float y;
-
-        if (x > threshold)        y = threshold;
-        else if (x < -threshold)  y = -threshold;
-        else                      y = x - x * x * x / 3.0f;
-
+        const float y = blockmath::select (x > threshold, threshold,
+                                           blockmath::select (x < -threshold, -threshold, x - x * x * x / 3.0f));
         samples[i] = y / threshold;
     }
 }

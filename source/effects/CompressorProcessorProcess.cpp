@@ -6,6 +6,7 @@
 #include "effects/CompressorProcessor.h"
 
 #include "core/SharedConstants.h"
+#include "core/dsp/BlockMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,9 @@ const float tanhOfOne = std::tanh (1.0f);
 
 float channelRms (const juce::AudioBuffer<float>& buffer, int channel, int numSamples) noexcept
 {
-    return channel >= 0 && channel < buffer.getNumChannels() ? buffer.getRMSLevel (channel, 0, numSamples) : 0.0f;
+    return channel >= 0 && channel < buffer.getNumChannels() && ! buffer.hasBeenCleared()
+               ? blockmath::rms (buffer.getReadPointer (channel), numSamples)
+               : 0.0f;
 }
 
 /** 0.5 x RMS of channel 1 + 0.5 x RMS of channel 0. */

@@ -1,6 +1,7 @@
 #include "effects/FFTProcessor.h"
 
 #include "core/processor/EffectEditorRegistry.h"
+#include "core/dsp/BlockMath.h"
 
 FFTProcessor::FFTProcessor()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
@@ -61,7 +62,7 @@ void FFTProcessor::setFFTSize (int size)
 
 void FFTProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (! analysing)
+    if (! analysing || ! (isTopLevel() || hasReaders()))
         return;
 
     const int n = buffer.getNumSamples();
@@ -70,10 +71,11 @@ void FFTProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
     if (n <= 0 || channels <= 0)
         return;
 
-    double level = std::abs (buffer.getRMSLevel (0, 0, n));
+    const auto rmsOf = [&buffer, n] (int ch) { return buffer.hasBeenCleared() ? 0.0f : blockmath::rms (buffer.getReadPointer (ch), n); };
+    double level = rmsOf (0);
 
     if (channels > 1)
-        level = std::abs (buffer.getRMSLevel (1, 0, n)) * 0.5 + level * 0.5;
+        level = rmsOf (1) * 0.5 + level * 0.5;
 
     hasSignal.store (level >= 1.0e-5);
     lastProcessTime.store (juce::Time::getMillisecondCounter());

@@ -45,6 +45,13 @@ public:
 
     int getFFTSize() const noexcept { return fftSize.load(); }
 
+    /** Views that show the spectrum register while they exist. An analyser inside another
+        processor fills its window (and its signal flags) only while one does; a top-level one
+        always. Any thread. */
+    void addReader() noexcept      { readers.fetch_add (1, std::memory_order_relaxed); }
+    void removeReader() noexcept   { readers.fetch_sub (1, std::memory_order_relaxed); }
+    bool hasReaders() const noexcept { return readers.load (std::memory_order_relaxed) > 0; }
+
     /** The rate the analyser was last prepared at (0 before); the bands are mapped with it. */
     double getAnalysisRate() const noexcept { return analysisRate.load(); }
 
@@ -66,6 +73,7 @@ private:
     SampleFifo inputFifo;
     std::atomic<int> fftSize { 0 };
     std::atomic<double> analysisRate { 0.0 };
+    std::atomic<int> readers { 0 };
     bool analysing = true;   // "Enabled" as the current block took it (audio thread)
     juce::CriticalSection analysisLock;
 

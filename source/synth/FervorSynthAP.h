@@ -2,6 +2,7 @@
 
 #include "core/processor/InternalPlugin.h"
 #include "core/dsp/SampleFifo.h"
+#include "core/dsp/StereoBiquad.h"
 #include "effects/CompressorProcessor.h"
 #include "effects/FFTProcessor.h"
 #include "fxrack/EffectsHost.h"
@@ -164,7 +165,7 @@ private:
     // Note handling, called by the synthesiser on the audio thread.
     void startNote (juce::MPENote note);
 
-    juce::IIRFilter highPass[2];
+    StereoBiquad highPass;
     int scopeOffset = 0;
     std::atomic<bool> poly { true };
     juce::ValueTree voiceTemplate { "voice" };

@@ -6,6 +6,7 @@
 
 #include "core/MySharedData.h"
 #include "core/SharedConstants.h"
+#include "core/dsp/BlockMath.h"
 
 #include <cmath>
 
@@ -15,16 +16,9 @@ constexpr float nearSilence = 0.001f;
 constexpr float volumeFloorDb = -100.0f;
 constexpr int scopeDecimation = 10;
 
-float rmsOf (const float* samples, int n) noexcept
+float rmsOf (const juce::AudioBuffer<float>& buffer, int ch, int n) noexcept
 {
-    if (n <= 0)
-        return 0.0f;
-
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += (double) samples[i] * (double) samples[i];
-
-    return (float) std::sqrt (sum / n);
+    return buffer.hasBeenCleared() ? 0.0f : blockmath::rms (buffer.getReadPointer (ch), n);
 }
 } // namespace
 
@@ -48,8 +42,7 @@ void FervorSynthAP::prepare (double r, int b)
     if (r > 0.0)
     {
         const auto coefficients = juce::IIRCoefficients::makeHighPass (r, 20.0, 1.0 / juce::MathConstants<double>::sqrt2);
-        for (auto& filter : highPass)
-            filter.setCoefficients (coefficients);
+        highPass.setCoefficients (coefficients);
     }
 
     keyboardState.reset();
@@ -89,11 +82,8 @@ void FervorSynthAP::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     synthesiser->renderNextBlock (buffer, midi, 0, n);
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        buffer.setNotClear();
-        highPass[ch].processSamples (buffer.getWritePointer (ch), n);
-    }
+    buffer.setNotClear();
+    highPass.process (buffer.getWritePointer (0), buffer.getWritePointer (1), n);
 
     outputCompressor.processBlock (buffer, midi);
     if (analyser.isEnabled())
@@ -103,7 +93,7 @@ void FervorSynthAP::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     getEffectsHost()->process (buffer, midi);
 
-    if (buffer.getRMSLevel (1, 0, n) + buffer.getRMSLevel (0, 0, n) < nearSilence)
+    if (rmsOf (buffer, 1, n) + rmsOf (buffer, 0, n) < nearSilence)
         for (int i = 0; i < getNumParams(); ++i)
             if (auto* p = getParam (i))
                 p->endModulation (true);
@@ -163,7 +153,7 @@ void FervorSynthAP::applyMasterStage (juce::AudioBuffer<float>& buffer, int n)
         masterGain[ch] = next;
 
         const bool hasChannel = ch < buffer.getNumChannels();
-        rms[ch]->store (silent || ! hasChannel || n == 0 ? 0.0f : rmsOf (buffer.getReadPointer (ch), n));
+        rms[ch]->store (silent || ! hasChannel || n == 0 ? 0.0f : rmsOf (buffer, ch, n));
         peak[ch]->store (silent || ! hasChannel ? 0.0f : buffer.getMagnitude (ch, 0, n));
     }
 }
@@ -172,8 +162,23 @@ void FervorSynthAP::feedScope (const juce::AudioBuffer<float>& buffer, int n)
 {
     const auto* samples = buffer.getReadPointer (0);
 
+    // Every tenth sample, handed over in chunks rather than one at a time.
+    constexpr int chunkSize = 64;
+    float chunk[chunkSize];
+    int count = 0;
+
     for (int j = 0; j < (n - scopeOffset) / scopeDecimation; ++j)
-        scopeFifo.push (samples + scopeOffset + scopeDecimation * j, 1);
+    {
+        chunk[count++] = samples[scopeOffset + scopeDecimation * j];
+
+        if (count == chunkSize)
+        {
+            scopeFifo.push (chunk, count);
+            count = 0;
+        }
+    }
+
+    scopeFifo.push (chunk, count);
 
     scopeOffset = (scopeOffset + n) % scopeDecimation;
 }

@@ -19,8 +19,10 @@ constexpr double rate = 44100.0;
 
 CompressorPlayHead playHead;
 
+/** Prepares an analyser that something reads, as a view showing it would. */
 void prepare (FFTProcessor& analyser, double sampleRate, int blockSize = 512)
 {
+    analyser.addReader();
     analyser.setPlayHead (&playHead);
     analyser.prepareToPlay (sampleRate, blockSize);
 }
@@ -137,6 +139,29 @@ TEST (Analyser, SignalFlagFollowsTheBlockLevelUnlessSwitchedOff)
     enabled.setValue (1.0f);
     feed (analyser, std::vector<float> (512, 0.0f));
     EXPECT_FALSE (analyser.hasSignal.load());
+}
+
+TEST (Analyser, ANestedAnalyserFillsItsWindowOnlyWhileAViewShowsIt)
+{
+    FFTProcessor analyser;
+    analyser.setPlayHead (&playHead);
+    analyser.prepareToPlay (rate, 512);
+    const auto sine = makeSine (1000.0, rate, 8192 + 512);
+
+    feed (analyser, sine);
+    const float* unread = analyser.getMelBands (32);
+    EXPECT_EQ (std::vector<float> (unread, unread + 32), std::vector<float> (32, 0.0f));
+    EXPECT_FALSE (analyser.hasSignal.load());
+
+    {
+        FFTGraphView view (&analyser);
+        feed (analyser, sine);
+        const float* shown = analyser.getMelBands (32);
+        EXPECT_GT (*std::max_element (shown, shown + 32), 0.1f);
+        EXPECT_TRUE (analyser.hasSignal.load());
+    }
+
+    EXPECT_FALSE (analyser.hasReaders());
 }
 
 TEST (Analyser, RunsWithoutAllocatingOnTheAudioPath)

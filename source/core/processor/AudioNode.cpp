@@ -1,6 +1,7 @@
 #include "core/processor/AudioNode.h"
 
 #include "core/MySharedData.h"
+#include "core/dsp/BlockMath.h"
 #include "params/MidiParam.h"
 
 #include <cmath>
@@ -219,7 +220,7 @@ void AudioNode::measure (const juce::AudioBuffer<float>& buffer, int numSamples,
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        const auto rms = juce::jlimit (0.0f, 1.0f, buffer.getRMSLevel (ch, 0, numSamples));
+        const auto rms = juce::jlimit (0.0f, 1.0f, buffer.hasBeenCleared() ? 0.0f : blockmath::rms (buffer.getReadPointer (ch), numSamples));
         const auto peak = juce::jlimit (0.0f, 1.0f, numSamples > 0 ? buffer.getMagnitude (ch, 0, numSamples) : 0.0f);
 
         follow (rmsLevels, ch, rms, smoothing.rms, smoothing.rmsFloor, smoothing.rmsFloor < 0.00001f);

@@ -7,6 +7,7 @@
 #include "core/processor/InternalPluginThreads.h"
 #include "core/AudioCallbackScope.h"
 #include "core/MySharedData.h"
+#include "core/dsp/BlockMath.h"
 #include "params/ParameterAutomator.h"
 
 namespace
@@ -70,18 +71,10 @@ void InternalPlugin::zeroBrokenChannels (juce::AudioBuffer<float>& buffer) noexc
 
     const auto n = buffer.getNumSamples();
 
+    // getMagnitude hides a NaN (it compares), so every sample is looked at, in one pass.
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        const auto* samples = buffer.getReadPointer (ch);
-        bool broken = false;
-
-        // getMagnitude hides a NaN (it compares), so look at every sample.
-        for (int i = 0; i < n && ! broken; ++i)
-            broken = ! (std::abs (samples[i]) <= 20.0f);
-
-        if (broken)
+        if (! blockmath::allWithin (buffer.getReadPointer (ch), n, 20.0f))
             buffer.clear (ch, 0, n);
-    }
 }
 
 void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -6,6 +6,8 @@
 // stay within a few units in the last place of a float, so the compiler can run it four or eight
 // samples at a time.
 
+#include "core/dsp/BlockMath.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,19 +20,7 @@ constexpr float floorDb = -200.0f;
 /** A gain change of this many dB or more silences the signal. */
 constexpr float silencingChangeDb = 100.0f;
 
-/** a where the condition holds, else b, as a bit mask: the compiler vectorises it where a
-    conditional expression on floats would be a branch. */
-inline float select (bool condition, float a, float b) noexcept
-{
-    std::int32_t bitsA, bitsB;
-    std::memcpy (&bitsA, &a, sizeof (bitsA));
-    std::memcpy (&bitsB, &b, sizeof (bitsB));
-    const auto mask = -(std::int32_t) condition;
-    const std::int32_t bits = (bitsA & mask) | (bitsB & ~mask);
-    float result;
-    std::memcpy (&result, &bits, sizeof (result));
-    return result;
-}
+using blockmath::select;
 
 /** log2 of a positive, finite, normal float (a few units in the last place). No calls, no
     branches. */

@@ -12,12 +12,20 @@ FFTGraphView::FFTGraphView (FFTProcessor* analyserToShow)
     setSize (300, 300);
     setInterceptsMouseClicks (false, false);
     setWantsKeyboardFocus (false);
+
+    if (analyser != nullptr)
+        analyser->addReader();
+
     startTimer (50);
 }
 
 FFTGraphView::~FFTGraphView()
 {
     stopTimer();
+
+    if (analyser != nullptr)
+        analyser->removeReader();
+
     imageGraphics.reset();
 }
 
