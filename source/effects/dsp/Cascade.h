@@ -1,11 +1,13 @@
 #pragma once
 
 #include "effects/dsp/Biquad.h"
+#include "effects/dsp/FusedRuns.h"
 #include "effects/dsp/Layout.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace Dsp
@@ -103,6 +105,15 @@ public:
     {
         if (numStages == 1)
         {
+            if constexpr (std::is_same_v<StateType, DirectFormI>)
+            {
+                if (FusedRuns::available())
+                {
+                    FusedRuns::run (data, numSamples, stages[0], state.stages[0]);
+                    return;
+                }
+            }
+
             // Coefficients and state in locals, where the recursion runs in registers.
             const Biquad s = stages[0];
             auto st = state.stages[0];
@@ -126,6 +137,15 @@ public:
     {
         if (numStages == 1)
         {
+            if constexpr (std::is_same_v<StateType, DirectFormI>)
+            {
+                if (FusedRuns::available())
+                {
+                    FusedRuns::run (first, second, numSamples, stages[0], firstState.stages[0], secondState.stages[0]);
+                    return;
+                }
+            }
+
             const Biquad s = stages[0];
             auto st1 = firstState.stages[0];
             auto st2 = secondState.stages[0];

@@ -28,9 +28,10 @@ constexpr double runawayStateLevel = 1.0e8;
     its inputs and outputs). */
 inline bool allSound (double a, double b, double c = 0.0, double d = 0.0) noexcept
 {
-    // Written so that a non-number fails each comparison.
-    return std::abs (a) <= runawayStateLevel && std::abs (b) <= runawayStateLevel
-        && std::abs (c) <= runawayStateLevel && std::abs (d) <= runawayStateLevel;
+    // Written so that a non-number fails each comparison, and without branches: it runs after
+    // every stretch of a glide.
+    return (std::abs (a) <= runawayStateLevel) & (std::abs (b) <= runawayStateLevel)
+         & (std::abs (c) <= runawayStateLevel) & (std::abs (d) <= runawayStateLevel);
 }
 
 /** Direct form I: two input and two output history values per section. Robust against
@@ -46,8 +47,26 @@ public:
     {
         // The last output enters last: the recursion from one sample to the next is then one
         // multiply and one subtraction long.
-        const double out = s.getB0() * in + s.getB1() * x1 + s.getB2() * x2
-                         - s.getA2() * y2 - s.getA1() * y1;
+        return advance (in, older (in, s) - s.getA1() * y1);
+    }
+
+    /** The same step with the last output's term as one fused multiply-add (rounded once), for
+        code built for processors that have it (see FusedRuns.h): the recursion is then a
+        single instruction long. */
+    double processFused (double in, const Biquad& s) noexcept
+    {
+        return advance (in, std::fma (-s.getA1(), y1, older (in, s)));
+    }
+
+private:
+    /** Every term of the output but the last output's. */
+    double older (double in, const Biquad& s) const noexcept
+    {
+        return s.getB0() * in + s.getB1() * x1 + s.getB2() * x2 - s.getA2() * y2;
+    }
+
+    double advance (double in, double out) noexcept
+    {
         x2 = x1;
         x1 = in;
         y2 = y1;
@@ -56,7 +75,6 @@ public:
         return out;
     }
 
-private:
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
 };
 
