@@ -115,7 +115,6 @@ WaveGenerator::WaveGenerator()
     : corrector (32)
 {
     getSineTable();
-    juce::Random::getSystemRandom();   // the random walk's source is set up here, not on the audio thread
     workBuffer.resize ((size_t) defaultBlockSize);
     displayFifo.setSize (512);
 
@@ -308,17 +307,18 @@ float WaveGenerator::shapeValue (int shape, float x) noexcept
         case triangle:   return fixedShapeValue<triangle> (x);
         case square:     return fixedShapeValue<square> (x);
 
-        case randomWalk:
-        {
-            const float r = std::min (juce::Random::getSystemRandom().nextFloat(), 0.99999988f);
-            const float limit = 10.0f * increment;
-            const float d = juce::jlimit (-limit, limit, (r - 0.5f) * 2.0f);
-            previousValue = juce::jlimit (-1.0f, 1.0f, previousValue + d);
-            return previousValue;
-        }
-
-        default: return 0.0f;
+        case randomWalk: return nextRandomWalkValue();
+        default:         return 0.0f;
     }
+}
+
+float WaveGenerator::nextRandomWalkValue() noexcept
+{
+    const float r = std::min (random.nextFloat(), 0.99999988f);
+    const float limit = 10.0f * increment;
+    const float d = juce::jlimit (-limit, limit, (r - 0.5f) * 2.0f);
+    previousValue = juce::jlimit (-1.0f, 1.0f, previousValue + d);
+    return previousValue;
 }
 
 //==============================================================================
@@ -348,7 +348,7 @@ template <int shape>
 float WaveGenerator::valueOf (float warpedPhase) noexcept
 {
     if constexpr (shape == randomWalk)
-        return shapeValue (randomWalk, warpedPhase);
+        return nextRandomWalkValue();
     else
         return fixedShapeValue<shape> (warpedPhase);
 }
@@ -361,13 +361,14 @@ bool WaveGenerator::generateShape (int n, OutputFilter* inlineFilter) noexcept
     const bool record = currentMode != naive;
     const bool sync = hardSync.load (std::memory_order_relaxed) && masterIncrement != increment;
 
-    if constexpr (shape != randomWalk)
+    if constexpr (shape == triangle)
+        if (record)
+            prepareTriangleCorners (warpAmount);
+
+    if (! sync && ! phaseOffset.isSmoothing() && ! frequencyRamp.isSmoothing())
     {
-        if (! sync && ! phaseOffset.isSmoothing() && ! frequencyRamp.isSmoothing())
-        {
-            generateSteady<shape> (n, warpAmount, record, inlineFilter);
-            return inlineFilter != nullptr;
-        }
+        generateSteady<shape> (n, warpAmount, record, inlineFilter);
+        return shape == sine && inlineFilter != nullptr;
     }
 
     for (int i = 0; i < n; ++i)
@@ -507,7 +508,7 @@ void WaveGenerator::generateSteady (int n, float warpAmount, bool record, Output
             if (record)
                 addShapeCorrection<shape> (i, previous, w, d, warpAmount);
 
-        value = fixedShapeValue<shape> (w);
+        value = valueOf<shape> (w);
         out[i] = value;
         previous = w;
     }
@@ -542,31 +543,43 @@ void WaveGenerator::addShapeCorrection (int i, float previous, float w, float d,
     else if constexpr (shape == triangle)
     {
         if (d == 0.0f)
-            addTriangleCornerCorrection (i, b, w, warpAmount);
+            addTriangleCornerCorrection (i, b, w);
     }
 }
 
-void WaveGenerator::addTriangleCornerCorrection (int i, float b, float w, float warpAmount) noexcept
+void WaveGenerator::prepareTriangleCorners (float warpAmount) noexcept
+{
+    const float corners[2] = { 0.5f * pi, 1.5f * pi };
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const double e = valueOf<triangle> (warpWith (warpAmount, corners[c] - 1.0e-4f));
+        const double f = valueOf<triangle> (warpWith (warpAmount, corners[c]));
+        const double g = valueOf<triangle> (warpWith (warpAmount, corners[c] + 1.0e-4f));
+        cornerCurvature[c] = ((g - f) - (f - e)) / 1.0e-4;
+    }
+
+    // The ramp residual's length in samples (the table is normalised to 0..1 over its span).
+    cornerRampSpan = (double) BlepCorrector::getRampSpan()
+                   / ((double) corrector.getOversampling() * (double) corrector.getScale());
+}
+
+void WaveGenerator::addTriangleCornerCorrection (int i, float b, float w) noexcept
 {
     const float p1 = remainderTwoPi (w + 1.5f * pi);
     const float p3 = remainderTwoPi (w + 0.5f * pi);
-    float corner = -1.0f, distance = 0.0f;
+    int corner = -1;
+    float distance = 0.0f;
 
-    if (b > p1)      { corner = 0.5f * pi; distance = p1; }
-    else if (b > p3) { corner = 1.5f * pi; distance = p3; }
+    if (b > p1)      { corner = 0; distance = p1; }   // at 0.5 pi
+    else if (b > p3) { corner = 1; distance = p3; }   // at 1.5 pi
 
-    if (corner < 0.0f)
+    if (corner < 0)
         return;
 
-    const double e = valueOf<triangle> (warpWith (warpAmount, corner - 1.0e-4f));
-    const double f = valueOf<triangle> (warpWith (warpAmount, corner));
-    const double g = valueOf<triangle> (warpWith (warpAmount, corner + 1.0e-4f));
-    // Change of slope per sample, times the ramp residual's length in samples
-    // (the table is normalised to 0..1 over its span).
-    const double slopeChange = ((g - f) - (f - e)) / 1.0e-4 * (double) currentIncrement;
-    const double span = (double) BlepCorrector::getRampSpan()
-                      / ((double) corrector.getOversampling() * (double) corrector.getScale());
-    corrector.addCorrection ({ distance / b - (float) i, 0.0f, 0.0f, (float) (slopeChange * span) });
+    // Change of slope per sample, times the ramp residual's length in samples.
+    const double slopeChange = cornerCurvature[corner] * (double) currentIncrement;
+    corrector.addCorrection ({ distance / b - (float) i, 0.0f, 0.0f, (float) (slopeChange * cornerRampSpan) });
 }
 
 void WaveGenerator::pushDisplayPoints (const float* samples, int n) noexcept

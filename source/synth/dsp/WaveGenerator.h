@@ -180,8 +180,13 @@ private:
         (no high-pass then). */
     bool prepareOutputFilter() noexcept;
     template <int shape> void addShapeCorrection (int sampleIndex, float previousWarped, float warped, float phaseOffsetStep, float warpAmount) noexcept;
-    void addTriangleCornerCorrection (int sampleIndex, float phaseStep, float warped, float warpAmount) noexcept;
+    void addTriangleCornerCorrection (int sampleIndex, float phaseStep, float warped) noexcept;
+    /** The triangle's change of slope at its two corners for this block's warp, and the ramp
+        table's length for this block's scale: the same for every corner of the block. */
+    void prepareTriangleCorners (float warpAmount) noexcept;
     float shapeValue (int shape, float warpedPhase) noexcept;
+    /** The random walk's next value: a random step of at most 10 x increment, within -1..1. */
+    float nextRandomWalkValue() noexcept;
     static float warpWith (float amount, float phase) noexcept;
     /** One piece of a block (at most the work buffer's length), with its share of the gain ramp. */
     void renderChunk (juce::AudioBuffer<float>& out, int offset, int numSamples,
@@ -227,8 +232,11 @@ private:
     OutputFilter outputFilter;
     double outputFilterHz = 0.0;    // the master frequency the high-pass is designed for (0: none yet)
     float rawTail[2] = { 0.0f, 0.0f };   // the last two samples before an inline high-pass
+    double cornerCurvature[2] = { 0.0, 0.0 };   // per radian, at 0.5 pi and 1.5 pi (prepareTriangleCorners)
+    double cornerRampSpan = 0.0;
     std::atomic<int> waveType { square };
     std::atomic<int> mode { naive };
+    juce::Random random;   // the random walk's own source, seeded differently for each oscillator
 
     JUCE_LEAK_DETECTOR (WaveGenerator)
 };
