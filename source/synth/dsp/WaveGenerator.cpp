@@ -186,7 +186,7 @@ bool WaveGenerator::prepareOutputFilter() noexcept
 {
     const double masterHz = (double) frequencyRamp.getCurrentValue() * (double) masterIncrement
                           / juce::MathConstants<double>::twoPi * sampleRate;
-    if (masterHz < 20.0)
+    if (! (masterHz >= 20.0))   // also no high-pass for a frequency that is not a number
         return false;
 
     if (masterHz != outputFilterHz)
