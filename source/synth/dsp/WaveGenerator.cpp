@@ -434,6 +434,21 @@ void WaveGenerator::generateSteady (int n, float warpAmount, bool record, Output
     const float step = increment * frequencyRamp.getTargetValue();
     currentIncrement = step;
 
+    // After a block high-passed inline: the filter's state, the wave's last two samples for the
+    // corrector, and the oscillator's own state.
+    const auto finishInline = [this, inlineFilter] (const OutputFilter& filter, float beforeLast, float last, float p, float w)
+    {
+        inlineFilter->v1 = filter.v1;
+        inlineFilter->v2 = filter.v2;
+        inlineFilter->endBlock();
+        rawTail[0] = beforeLast;
+        rawTail[1] = last;
+        phase = p;
+        warpedPhase = w;
+        previousWarpedPhase = w;
+        previousValue = last;
+    };
+
     if (shape == sine && inlineFilter != nullptr && warpAmount == 0.0f
         && phase >= 0.0f && phase < twoPi && step > 0.0f && step < twoPi)
     {
@@ -456,15 +471,7 @@ void WaveGenerator::generateSteady (int n, float warpAmount, bool record, Output
             out[i] = filter.processSample (value);
         }
 
-        inlineFilter->v1 = filter.v1;
-        inlineFilter->v2 = filter.v2;
-        inlineFilter->endBlock();
-        rawTail[0] = beforeLast;
-        rawTail[1] = value;
-        phase = p;
-        warpedPhase = p;
-        previousWarpedPhase = p;
-        previousValue = value;
+        finishInline (filter, beforeLast, value, p, p);
         return;
     }
 
@@ -484,15 +491,7 @@ void WaveGenerator::generateSteady (int n, float warpAmount, bool record, Output
             out[i] = filter.processSample (value);
         }
 
-        inlineFilter->v1 = filter.v1;
-        inlineFilter->v2 = filter.v2;
-        inlineFilter->endBlock();
-        rawTail[0] = beforeLast;
-        rawTail[1] = value;
-        phase = p;
-        warpedPhase = w;
-        previousWarpedPhase = w;
-        previousValue = value;
+        finishInline (filter, beforeLast, value, p, w);
         return;
     }
 
