@@ -10,18 +10,21 @@ constexpr float twoPi = juce::MathConstants<float>::twoPi;
 constexpr int sineTableSize = 100;
 constexpr int displayDecimation = 20;
 
-/** One process-wide table of 100 sine values over one cycle (built on first use, thread-safe). */
-const std::array<float, sineTableSize>& getSineTable()
+/** One process-wide table of 100 sine values over one cycle (built on first use, thread-safe),
+    followed by copies of its first two, so that an index of 99 or 100 needs no wrap. */
+const std::array<float, sineTableSize + 2>& getSineTable()
 {
     static const auto table = []
     {
-        std::array<float, sineTableSize> t {};
+        std::array<float, sineTableSize + 2> t {};
         float a = 0.0f;
-        for (auto& v : t)
+        for (int i = 0; i < sineTableSize; ++i)
         {
-            v = std::sin (a);
+            t[(size_t) i] = std::sin (a);
             a += 0.06283186f;
         }
+        t[sineTableSize] = t[0];
+        t[sineTableSize + 1] = t[1];
         return t;
     }();
     return table;
@@ -53,12 +56,12 @@ inline float sineLookup (float x) noexcept
     const auto& table = getSineTable();
     const float u = x / twoPi * (float) sineTableSize;
 
-    if (u >= 0.0f && u < (float) sineTableSize)
+    if (u >= 0.0f && u <= (float) sineTableSize)
     {
         // The phases an oscillator makes: truncation is the floor here, without a library call.
         const int i = (int) u;
         const float a = table[(size_t) i];
-        const float b = table[(size_t) (i + 1 < sineTableSize ? i + 1 : 0)];
+        const float b = table[(size_t) i + 1];
         return a + (b - a) * (u - (float) i);
     }
 
@@ -112,7 +115,6 @@ WaveGenerator::WaveGenerator()
     : corrector (32)
 {
     getSineTable();
-    juce::Random::getSystemRandom();   // the random walk's source is set up here, not on the audio thread
     workBuffer.resize ((size_t) defaultBlockSize);
     displayFifo.setSize (512);
 
@@ -150,7 +152,50 @@ void WaveGenerator::setSampleRate (double newSampleRate) noexcept
     frequencyRamp.setCurrentAndTargetValue (frequencyTarget.load (std::memory_order_relaxed));
     restartFadeLength = juce::jmax (1, juce::roundToInt (newSampleRate * restartFadeSeconds));
 
-    outputFilter.setCoefficients (makeHighPass (newSampleRate, 5.0, 1.0 / 2.0));
+    outputFilterHz = 0.0;   // designed again for the new rate at the next band-limited block
+}
+
+void WaveGenerator::OutputFilter::setCoefficients (const juce::IIRCoefficients& c) noexcept
+{
+    c0 = c.coefficients[0];
+    c1 = c.coefficients[1];
+    c2 = c.coefficients[2];
+    c3 = c.coefficients[3];
+    c4 = c.coefficients[4];
+}
+
+void WaveGenerator::OutputFilter::processSamples (float* samples, int n) noexcept
+{
+    // The state in locals, so that the stores into the block cannot alias it.
+    OutputFilter local = *this;
+    for (int i = 0; i < n; ++i)
+        samples[i] = local.processSample (samples[i]);
+
+    v1 = local.v1;
+    v2 = local.v2;
+    endBlock();
+}
+
+void WaveGenerator::OutputFilter::endBlock() noexcept
+{
+    JUCE_SNAP_TO_ZERO (v1);
+    JUCE_SNAP_TO_ZERO (v2);
+}
+
+bool WaveGenerator::prepareOutputFilter() noexcept
+{
+    const double masterHz = (double) frequencyRamp.getCurrentValue() * (double) masterIncrement
+                          / juce::MathConstants<double>::twoPi * sampleRate;
+    if (! (masterHz >= 20.0))   // also no high-pass for a frequency that is not a number
+        return false;
+
+    if (masterHz != outputFilterHz)
+    {
+        outputFilter.setCoefficients (makeHighPass (sampleRate, masterHz * 0.5, juce::MathConstants<double>::sqrt2));
+        outputFilterHz = masterHz;
+    }
+
+    return true;
 }
 
 juce::IIRCoefficients WaveGenerator::makeHighPass (double rate, double frequency, double kOverQ) noexcept
@@ -262,24 +307,25 @@ float WaveGenerator::shapeValue (int shape, float x) noexcept
         case triangle:   return fixedShapeValue<triangle> (x);
         case square:     return fixedShapeValue<square> (x);
 
-        case randomWalk:
-        {
-            const float r = std::min (juce::Random::getSystemRandom().nextFloat(), 0.99999988f);
-            const float limit = 10.0f * increment;
-            const float d = juce::jlimit (-limit, limit, (r - 0.5f) * 2.0f);
-            previousValue = juce::jlimit (-1.0f, 1.0f, previousValue + d);
-            return previousValue;
-        }
-
-        default: return 0.0f;
+        case randomWalk: return nextRandomWalkValue();
+        default:         return 0.0f;
     }
 }
 
+float WaveGenerator::nextRandomWalkValue() noexcept
+{
+    const float r = std::min (random.nextFloat(), 0.99999988f);
+    const float limit = 10.0f * increment;
+    const float d = juce::jlimit (-limit, limit, (r - 0.5f) * 2.0f);
+    previousValue = juce::jlimit (-1.0f, 1.0f, previousValue + d);
+    return previousValue;
+}
+
 //==============================================================================
-void WaveGenerator::generateNaive (int n) noexcept
+bool WaveGenerator::generateNaive (int n, OutputFilter* inlineFilter) noexcept
 {
     if (increment == 0.0f || n <= 0)
-        return;
+        return false;
 
     pickUpTargets();
 
@@ -288,13 +334,13 @@ void WaveGenerator::generateNaive (int n) noexcept
     // its own loop, so the shape is chosen once per block rather than once per sample.
     switch (waveType.load (std::memory_order_relaxed))
     {
-        case sine:       generateShape<sine> (n); break;
-        case fallingSaw: generateShape<fallingSaw> (n); break;
-        case risingSaw:  generateShape<risingSaw> (n); break;
-        case triangle:   generateShape<triangle> (n); break;
-        case square:     generateShape<square> (n); break;
-        case randomWalk: generateShape<randomWalk> (n); break;
-        default:         generateShape<-1> (n); break;   // no shape: silence, the phase still moves
+        case sine:       return generateShape<sine> (n, inlineFilter);
+        case fallingSaw: return generateShape<fallingSaw> (n, nullptr);
+        case risingSaw:  return generateShape<risingSaw> (n, nullptr);
+        case triangle:   return generateShape<triangle> (n, nullptr);
+        case square:     return generateShape<square> (n, nullptr);
+        case randomWalk: return generateShape<randomWalk> (n, nullptr);
+        default:         return generateShape<-1> (n, nullptr);   // no shape: silence, the phase still moves
     }
 }
 
@@ -302,26 +348,27 @@ template <int shape>
 float WaveGenerator::valueOf (float warpedPhase) noexcept
 {
     if constexpr (shape == randomWalk)
-        return shapeValue (randomWalk, warpedPhase);
+        return nextRandomWalkValue();
     else
         return fixedShapeValue<shape> (warpedPhase);
 }
 
 template <int shape>
-void WaveGenerator::generateShape (int n) noexcept
+bool WaveGenerator::generateShape (int n, OutputFilter* inlineFilter) noexcept
 {
     const int currentMode = mode.load (std::memory_order_relaxed);
     const float warpAmount = warp.load (std::memory_order_relaxed);
     const bool record = currentMode != naive;
     const bool sync = hardSync.load (std::memory_order_relaxed) && masterIncrement != increment;
 
-    if constexpr (shape != randomWalk)
+    if constexpr (shape == triangle)
+        if (record)
+            prepareTriangleCorners (warpAmount);
+
+    if (! sync && ! phaseOffset.isSmoothing() && ! frequencyRamp.isSmoothing())
     {
-        if (! sync && ! phaseOffset.isSmoothing() && ! frequencyRamp.isSmoothing())
-        {
-            generateSteady<shape> (n, warpAmount, record);
-            return;
-        }
+        generateSteady<shape> (n, warpAmount, record, inlineFilter);
+        return shape == sine && inlineFilter != nullptr;
     }
 
     for (int i = 0; i < n; ++i)
@@ -373,10 +420,12 @@ void WaveGenerator::generateShape (int n) noexcept
         previousWarpedPhase = warpedPhase;
         previousValue = value;
     }
+
+    return false;
 }
 
 template <int shape>
-void WaveGenerator::generateSteady (int n, float warpAmount, bool record) noexcept
+void WaveGenerator::generateSteady (int n, float warpAmount, bool record, OutputFilter* inlineFilter) noexcept
 {
     // The steps of the general loop while the frequency and the phase offset hold still and
     // nothing syncs, with the oscillator's state in locals: the stores into the block cannot
@@ -384,6 +433,67 @@ void WaveGenerator::generateSteady (int n, float warpAmount, bool record) noexce
     constexpr float d = 0.0f;
     const float step = increment * frequencyRamp.getTargetValue();
     currentIncrement = step;
+
+    // After a block high-passed inline: the filter's state, the wave's last two samples for the
+    // corrector, and the oscillator's own state.
+    const auto finishInline = [this, inlineFilter] (const OutputFilter& filter, float beforeLast, float last, float p, float w)
+    {
+        inlineFilter->v1 = filter.v1;
+        inlineFilter->v2 = filter.v2;
+        inlineFilter->endBlock();
+        rawTail[0] = beforeLast;
+        rawTail[1] = last;
+        phase = p;
+        warpedPhase = w;
+        previousWarpedPhase = w;
+        previousValue = last;
+    };
+
+    if (shape == sine && inlineFilter != nullptr && warpAmount == 0.0f
+        && phase >= 0.0f && phase < twoPi && step > 0.0f && step < twoPi)
+    {
+        // The same steps again without a branch: the phase stays in [0, 2 pi), so the wrap is
+        // one compare-and-subtract (exact, as in wrapPhase) and the table index lies in [0, 100].
+        OutputFilter filter = *inlineFilter;
+        const auto* table = getSineTable().data();
+        float p = phase, value = previousValue, beforeLast = previousValue;
+        float* out = workBuffer.data();
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = step + p;
+            p = x >= twoPi ? x - twoPi : x;
+            const float u = p / twoPi * (float) sineTableSize;
+            const int k = (int) u;
+            const float a = table[k];
+            beforeLast = value;
+            value = a + (table[k + 1] - a) * (u - (float) k);
+            out[i] = filter.processSample (value);
+        }
+
+        finishInline (filter, beforeLast, value, p, p);
+        return;
+    }
+
+    if (shape == sine && inlineFilter != nullptr)
+    {
+        // Nothing to correct: the high-pass runs in the same loop, on the filter's own state.
+        OutputFilter filter = *inlineFilter;
+        float p = phase, w = warpedPhase, value = previousValue, beforeLast = previousValue;
+        float* out = workBuffer.data();
+
+        for (int i = 0; i < n; ++i)
+        {
+            p = wrapPhase (step + p);
+            w = warpWith (warpAmount, p);
+            beforeLast = value;
+            value = fixedShapeValue<shape> (w);
+            out[i] = filter.processSample (value);
+        }
+
+        finishInline (filter, beforeLast, value, p, w);
+        return;
+    }
 
     float p = phase, w = warpedPhase, previous = previousWarpedPhase, value = previousValue;
     float* out = workBuffer.data();
@@ -397,7 +507,7 @@ void WaveGenerator::generateSteady (int n, float warpAmount, bool record) noexce
             if (record)
                 addShapeCorrection<shape> (i, previous, w, d, warpAmount);
 
-        value = fixedShapeValue<shape> (w);
+        value = valueOf<shape> (w);
         out[i] = value;
         previous = w;
     }
@@ -432,31 +542,43 @@ void WaveGenerator::addShapeCorrection (int i, float previous, float w, float d,
     else if constexpr (shape == triangle)
     {
         if (d == 0.0f)
-            addTriangleCornerCorrection (i, b, w, warpAmount);
+            addTriangleCornerCorrection (i, b, w);
     }
 }
 
-void WaveGenerator::addTriangleCornerCorrection (int i, float b, float w, float warpAmount) noexcept
+void WaveGenerator::prepareTriangleCorners (float warpAmount) noexcept
+{
+    const float corners[2] = { 0.5f * pi, 1.5f * pi };
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const double e = valueOf<triangle> (warpWith (warpAmount, corners[c] - 1.0e-4f));
+        const double f = valueOf<triangle> (warpWith (warpAmount, corners[c]));
+        const double g = valueOf<triangle> (warpWith (warpAmount, corners[c] + 1.0e-4f));
+        cornerCurvature[c] = ((g - f) - (f - e)) / 1.0e-4;
+    }
+
+    // The ramp residual's length in samples (the table is normalised to 0..1 over its span).
+    cornerRampSpan = (double) BlepCorrector::getRampSpan()
+                   / ((double) corrector.getOversampling() * (double) corrector.getScale());
+}
+
+void WaveGenerator::addTriangleCornerCorrection (int i, float b, float w) noexcept
 {
     const float p1 = remainderTwoPi (w + 1.5f * pi);
     const float p3 = remainderTwoPi (w + 0.5f * pi);
-    float corner = -1.0f, distance = 0.0f;
+    int corner = -1;
+    float distance = 0.0f;
 
-    if (b > p1)      { corner = 0.5f * pi; distance = p1; }
-    else if (b > p3) { corner = 1.5f * pi; distance = p3; }
+    if (b > p1)      { corner = 0; distance = p1; }   // at 0.5 pi
+    else if (b > p3) { corner = 1; distance = p3; }   // at 1.5 pi
 
-    if (corner < 0.0f)
+    if (corner < 0)
         return;
 
-    const double e = valueOf<triangle> (warpWith (warpAmount, corner - 1.0e-4f));
-    const double f = valueOf<triangle> (warpWith (warpAmount, corner));
-    const double g = valueOf<triangle> (warpWith (warpAmount, corner + 1.0e-4f));
-    // Change of slope per sample, times the ramp residual's length in samples
-    // (the table is normalised to 0..1 over its span).
-    const double slopeChange = ((g - f) - (f - e)) / 1.0e-4 * (double) currentIncrement;
-    const double span = (double) BlepCorrector::getRampSpan()
-                      / ((double) corrector.getOversampling() * (double) corrector.getScale());
-    corrector.addCorrection ({ distance / b - (float) i, 0.0f, 0.0f, (float) (slopeChange * span) });
+    // Change of slope per sample, times the ramp residual's length in samples.
+    const double slopeChange = cornerCurvature[corner] * (double) currentIncrement;
+    corrector.addCorrection ({ distance / b - (float) i, 0.0f, 0.0f, (float) (slopeChange * cornerRampSpan) });
 }
 
 void WaveGenerator::pushDisplayPoints (const float* samples, int n) noexcept
@@ -567,20 +689,24 @@ void WaveGenerator::addRestartTail (juce::AudioBuffer<float>& out, int numSample
 void WaveGenerator::renderChunk (juce::AudioBuffer<float>& out, int offset, int n,
                                  float startGain0, float endGain0, float startGain1, float endGain1) noexcept
 {
-    generateNaive (n);
     float* samples = workBuffer.data();
+    const bool limited = mode.load (std::memory_order_relaxed) == bandLimited;
 
-    if (mode.load (std::memory_order_relaxed) == bandLimited)
+    // With no correction pending, a steady sine is high-passed as it is generated.
+    auto* inlineFilter = limited && corrector.getNumPending() == 0 && prepareOutputFilter() ? &outputFilter : nullptr;
+
+    if (generateNaive (n, inlineFilter))
+    {
+        // The corrector keeps the last sample and slope of the wave before the high-pass.
+        const int tail = juce::jmin (n, 2);
+        corrector.processBlock (rawTail + 2 - tail, tail);
+    }
+    else if (limited)
     {
         corrector.processBlock (samples, n);
 
-        const double masterHz = (double) frequencyRamp.getCurrentValue() * (double) masterIncrement
-                              / juce::MathConstants<double>::twoPi * sampleRate;
-        if (masterHz >= 20.0)
-        {
-            outputFilter.setCoefficients (makeHighPass (sampleRate, masterHz * 0.5, juce::MathConstants<double>::sqrt2));
+        if (prepareOutputFilter())
             outputFilter.processSamples (samples, n);
-        }
     }
 
     pushDisplayPoints (samples, n);

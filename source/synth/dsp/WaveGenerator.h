@@ -149,13 +149,44 @@ public:
     BlepCorrector& getCorrector() noexcept { return corrector; }
 
 private:
-    void generateNaive (int numSamples) noexcept;
-    template <int shape> void generateShape (int numSamples) noexcept;
+    /** The DC high-pass: a transposed direct form II biquad in single precision with the
+        arithmetic of juce::IIRFilter, sample by sample, so that the generating loop can run it
+        alongside the wave (its chain of dependent operations then overlaps the wave's work). */
+    struct OutputFilter
+    {
+        float c0 = 0.0f, c1 = 0.0f, c2 = 0.0f, c3 = 0.0f, c4 = 0.0f;
+        float v1 = 0.0f, v2 = 0.0f;
+
+        void setCoefficients (const juce::IIRCoefficients& c) noexcept;
+        float processSample (float in) noexcept
+        {
+            const float out = c0 * in + v1;
+            v1 = c1 * in - c3 * out + v2;
+            v2 = c2 * in - c4 * out;
+            return out;
+        }
+        void processSamples (float* samples, int numSamples) noexcept;
+        /** Ends a block as juce::IIRFilter does: tiny state values become 0. */
+        void endBlock() noexcept;
+    };
+
+    /** Generates the block; with a filter given, a steady sine (nothing else to correct) is
+        high-passed as it is generated, and the result says so. */
+    bool generateNaive (int numSamples, OutputFilter* inlineFilter) noexcept;
+    template <int shape> bool generateShape (int numSamples, OutputFilter* inlineFilter) noexcept;
     template <int shape> float valueOf (float warpedPhase) noexcept;
-    template <int shape> void generateSteady (int n, float warpAmount, bool record) noexcept;
+    template <int shape> void generateSteady (int n, float warpAmount, bool record, OutputFilter* inlineFilter) noexcept;
+    /** Designs the high-pass for the current master frequency when it has changed; false below 20 Hz
+        (no high-pass then). */
+    bool prepareOutputFilter() noexcept;
     template <int shape> void addShapeCorrection (int sampleIndex, float previousWarped, float warped, float phaseOffsetStep, float warpAmount) noexcept;
-    void addTriangleCornerCorrection (int sampleIndex, float phaseStep, float warped, float warpAmount) noexcept;
+    void addTriangleCornerCorrection (int sampleIndex, float phaseStep, float warped) noexcept;
+    /** The triangle's change of slope at its two corners for this block's warp, and the ramp
+        table's length for this block's scale: the same for every corner of the block. */
+    void prepareTriangleCorners (float warpAmount) noexcept;
     float shapeValue (int shape, float warpedPhase) noexcept;
+    /** The random walk's next value: a random step of at most 10 x increment, within -1..1. */
+    float nextRandomWalkValue() noexcept;
     static float warpWith (float amount, float phase) noexcept;
     /** One piece of a block (at most the work buffer's length), with its share of the gain ramp. */
     void renderChunk (juce::AudioBuffer<float>& out, int offset, int numSamples,
@@ -198,9 +229,14 @@ private:
     juce::LinearSmoothedValue<float> phaseOffset;
     std::atomic<float> phaseOffsetTarget { 0.0f };
     std::atomic<bool> hardSync { true };
-    juce::SingleThreadedIIRFilter outputFilter;
+    OutputFilter outputFilter;
+    double outputFilterHz = 0.0;    // the master frequency the high-pass is designed for (0: none yet)
+    float rawTail[2] = { 0.0f, 0.0f };   // the last two samples before an inline high-pass
+    double cornerCurvature[2] = { 0.0, 0.0 };   // per radian, at 0.5 pi and 1.5 pi (prepareTriangleCorners)
+    double cornerRampSpan = 0.0;
     std::atomic<int> waveType { square };
     std::atomic<int> mode { naive };
+    juce::Random random;   // the random walk's own source, seeded differently for each oscillator
 
     JUCE_LEAK_DETECTOR (WaveGenerator)
 };

@@ -130,6 +130,31 @@ TEST (WaveGenerator, DcStaysNearZero)
     }
 }
 
+TEST (WaveGenerator, BandLimitedSineIsTheNaiveSineThroughTheHighPassAtHalfItsFrequency)
+{
+    // A sine needs no corrections: band-limited, it is the naive wave through the DC high-pass
+    // (a biquad at half the master frequency, Q 1 / sqrt 2), in any block size.
+    constexpr double f = 220.0;
+    constexpr int total = 12000, settled = 4096;
+
+    for (int blockSize : { 1, 3, 64, 512 })
+    {
+        WaveGenerator naive, limited;
+        setUp (naive, WaveGenerator::sine, WaveGenerator::naive, f);
+        setUp (limited, WaveGenerator::sine, WaveGenerator::bandLimited, f);
+        auto expected = renderStereo (naive, total, blockSize).first;
+        const auto rendered = renderStereo (limited, total, blockSize).first;
+
+        // Past the first block's gain ramp the gain is constant, so the filter may come after it.
+        juce::SingleThreadedIIRFilter highPass;
+        highPass.setCoefficients (juce::IIRCoefficients::makeHighPass (sampleRate, f / 2, 1.0 / std::sqrt (2.0)));
+        highPass.processSamples (expected.data() + blockSize, total - blockSize);
+
+        for (int i = settled; i < total; ++i)
+            ASSERT_NEAR (rendered[(size_t) i], expected[(size_t) i], 1.0e-4) << "block " << blockSize << " at " << i;
+    }
+}
+
 TEST (WaveGenerator, HardSyncLocksTheSpectrumToTheMaster)
 {
     constexpr double master = 441.0;
