@@ -225,6 +225,15 @@ public:
         activityBit = bit;
     }
 
+    /** Lets an owner's per-block loop read only the values that changed: from now on each change
+        of the value (on any thread, after the new value is visible) sets the bit in the flags.
+        Called by the owner once, before audio starts. */
+    void setValueChangeFlag (std::atomic<std::uint64_t>* flags, std::uint64_t bit) noexcept
+    {
+        valueChangeFlags = flags;
+        valueChangeBit = bit;
+    }
+
     void setModulationDepth (float d) noexcept   { if (std::isfinite (d)) modulationDepth.store (d); }
     float getModulationDepth() const noexcept    { return modulationDepth.load(); }
 
@@ -291,6 +300,7 @@ private:
     void handleDeferredGesture();
     void writeModulatedValue (float normalised);
     void markModulationActive() noexcept;
+    void markValueChanged() noexcept;
     float plainFromNormalised (float normalised) const;
     float automatorBaseValue() const noexcept;
     bool setAutomatorBaseValue (float v) noexcept;
@@ -311,6 +321,8 @@ private:
     bool modulationEnding = false;
     std::atomic<std::uint64_t>* activityFlags = nullptr;
     std::uint64_t activityBit = 0;
+    std::atomic<std::uint64_t>* valueChangeFlags = nullptr;
+    std::uint64_t valueChangeBit = 0;
     int saveMode = 0;
     struct AutomatorDeleter { void operator() (ParameterAutomator*) const; };
     std::unique_ptr<ParameterAutomator, AutomatorDeleter> automatorOwner;

@@ -226,10 +226,14 @@ void FervSynthVoice::makeParameters()
         voiceParams[(size_t) i] = p;
         p->getAutomator();
         p->setModulationActivityFlag (&modulationActivity, std::uint64_t { 1 } << i);
+
+        if (i >= oscVolumeParam)
+            p->setValueChangeFlag (&changedOscillatorValues, std::uint64_t { 1 } << i);
     }
 
     // The oscillators start from the parameters' values.
     appliedOscillatorValues.fill (std::numeric_limits<float>::quiet_NaN());
+    changedOscillatorValues.store (allOscillatorValues);
     applyParameters();
 }
 
@@ -255,6 +259,7 @@ void FervSynthVoice::prepare (double newRate, int maximumBlockSize)
     filter.prepareToPlay (newRate, preparedBlockSize);
     setParamsSampleRate (newRate);
     appliedOscillatorValues.fill (std::numeric_limits<float>::quiet_NaN());
+    changedOscillatorValues.store (allOscillatorValues);
 }
 
 void FervSynthVoice::setFilterAnalyserEnabled (bool enabled)
@@ -441,8 +446,9 @@ void FervSynthVoice::renderPiece (juce::AudioBuffer<float>& out, int startSample
     juce::AudioBuffer<float> view (workBuffer.getArrayOfWritePointers(), 2, 0, n);
     view.clear();
 
+    // (The envelopes take their settings as they shape the block.)
     updateAutomation (n);
-    applyParameters();
+    applyOscillatorParameters();
 
     const bool volumeActive = volumeEnvelope.isEnabled() && volumeEnvelope.isActive();
 
@@ -554,9 +560,19 @@ void FervSynthVoice::applyParameters() noexcept
 {
     volumeEnvelope.updateParameters();
     filterEnvelope.updateParameters();
+    applyOscillatorParameters();
+}
 
-    for (int index = oscVolumeParam; index < numVoiceParams; ++index)
+void FervSynthVoice::applyOscillatorParameters() noexcept
+{
+    // Only the settings whose values changed are read. (A plain load first: the exchange locks
+    // the bus, and nearly every block has nothing new.)
+    if (changedOscillatorValues.load (std::memory_order_relaxed) == 0)
+        return;
+
+    for (auto bits = changedOscillatorValues.exchange (0) & allOscillatorValues; bits != 0; bits &= bits - 1)
     {
+        const auto index = lowestBit (bits);
         auto* p = voiceParams[(size_t) index];
         const auto value = p->getPlainValue();
         auto& applied = appliedOscillatorValues[(size_t) (index - oscVolumeParam)];

@@ -147,6 +147,7 @@ private:
 
     void renderPiece (juce::AudioBuffer<float>& out, int startSample, int numSamples);
     void advanceModulations (int numSamples) noexcept;
+    void applyOscillatorParameters() noexcept;
     void runFilter (juce::AudioBuffer<float>& buffer);
 
     static_assert (numVoiceParams <= 64, "one bit per parameter");
@@ -161,6 +162,11 @@ private:
         (audio thread). Only these are advanced. */
     std::atomic<std::uint64_t> modulationActivity { 0 };
     std::uint64_t liveModulations = 0;
+    /** Oscillator settings whose values changed since they were last applied (any thread sets
+        a bit; all are set when the voice is prepared). */
+    std::atomic<std::uint64_t> changedOscillatorValues { 0 };
+    static constexpr std::uint64_t allOscillatorValues = ~std::uint64_t { 0 } << oscVolumeParam
+                                                         & ~(~std::uint64_t { 0 } << numVoiceParams);
     /** The output gains last worked out, and the volume and pan they came from. */
     float appliedVolumeDb = std::numeric_limits<float>::quiet_NaN();
     float appliedPan = std::numeric_limits<float>::quiet_NaN();

@@ -470,3 +470,27 @@ TEST_F (MidiParamModulation, ActivityFlagMarksEveryModulationThatMustMove)
     p.setNormalisedValue (0.7f, true, 0.0);
     EXPECT_EQ (flags.load(), 0u);
 }
+
+TEST (MidiParamValueChangeFlag, MarksEachNewValueFromAnyPath)
+{
+    std::atomic<std::uint64_t> flags { 0 };
+    MidiParam p ("Tone", { 0.0f, 24.0f });
+    MidiParam alias ("Tone Alias", p);
+    p.setValueChangeFlag (&flags, std::uint64_t { 1 } << 33);
+
+    auto taken = [&] { return flags.exchange (0) == (std::uint64_t { 1 } << 33); };
+
+    p.setPlainValue (5.0f);
+    EXPECT_TRUE (taken());
+    p.setPlainValue (5.0f);   // the same value: nothing new
+    EXPECT_FALSE (taken());
+
+    std::thread ([&] { alias.setPlainValue (7.0f); }).join();   // through a parameter sharing it
+    EXPECT_TRUE (taken());
+
+    p.applyModulation (0.5f);   // a modulation writes the value too
+    EXPECT_TRUE (taken());
+
+    p.setValueObject (new ParameterValueObject());
+    EXPECT_TRUE (taken());
+}
