@@ -223,10 +223,15 @@ bool ADSR_Generator::isApplied (int index, double context, double stored) noexce
 
 void ADSR_Generator::applyTime (int index) noexcept
 {
-    // A time in measures follows the transport's tempo and metre.
+    // A time in measures follows the transport's tempo and metre. (Whether it is in measures is
+    // known while its range set stays the one last seen, which saves reading the set.)
+    auto* vo = getParameter (index).getValueObject();
+    auto& applied = appliedSettings[(size_t) index];
+    const bool sameRanges = vo != nullptr && applied.source == vo && applied.ranges == &vo->getRanges();
+    const bool inMeasures = sameRanges ? applied.inMeasures : (vo != nullptr && vo->isBeatMode());
     auto context = 0.0;
 
-    if (auto* vo = getParameter (index).getValueObject(); vo != nullptr && vo->isBeatMode())
+    if (inMeasures)
     {
         const auto& transport = sharedData->getPlayHead();
         context = measuresToMs (1.0, transport.getBpm(), transport.getNumerator());
@@ -238,7 +243,8 @@ void ADSR_Generator::applyTime (int index) noexcept
         return;
 
     updateTime (index);
-    appliedSettings[(size_t) index].result = time.load();
+    applied.result = time.load();
+    applied.inMeasures = inMeasures;
 }
 
 void ADSR_Generator::applySustain() noexcept

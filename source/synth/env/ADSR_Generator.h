@@ -150,6 +150,7 @@ private:
         float value = 0.0f;
         double context = 0.0;
         double result = std::numeric_limits<double>::quiet_NaN();
+        bool inMeasures = false;   // a time: whether the range set seen is in measures
     };
 
     /** Whether the parameter's inputs and the stored result are as last applied; when not, the
