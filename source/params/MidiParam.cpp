@@ -327,10 +327,18 @@ void MidiParam::parameterValueObjectChanged (ParameterValueObject& changed)
     if (&changed != valueObject.get())
         return;
 
+    markValueChanged();
+
     if (hasHostIndex() && parameterWrittenByHost != this)
         notifyHost();
 
     signalChange();
+}
+
+void MidiParam::markValueChanged() noexcept
+{
+    if (valueChangeFlags != nullptr)
+        valueChangeFlags->fetch_or (valueChangeBit);
 }
 
 //==============================================================================
@@ -547,5 +555,6 @@ void MidiParam::setValueObject (ParameterValueObject* newValueObject)
     detachFromValueObject();
     valueObject = newValueObject;
     attachTo (newValueObject);
+    markValueChanged();
     signalChange();
 }

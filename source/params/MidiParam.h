@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -211,6 +212,28 @@ public:
     float getModulationOffset() const noexcept   { return modulationOffset.getCurrentValue(); }
     void updateModulationBase (float v) noexcept;
 
+    /** Whether advanceModulation has nothing to do until a modulation starts or another thread
+        asks for a change (audio thread). */
+    bool isModulationIdle() const noexcept;
+
+    /** Lets an owner's per-block loop visit only the parameters whose modulation moves: from now
+        on each start of a modulation, and each request from another thread, sets the bit in the
+        flags (after the request is visible). Called by the owner once, before audio starts. */
+    void setModulationActivityFlag (std::atomic<std::uint64_t>* flags, std::uint64_t bit) noexcept
+    {
+        activityFlags = flags;
+        activityBit = bit;
+    }
+
+    /** Lets an owner's per-block loop read only the values that changed: from now on each change
+        of the value (on any thread, after the new value is visible) sets the bit in the flags.
+        Called by the owner once, before audio starts. */
+    void setValueChangeFlag (std::atomic<std::uint64_t>* flags, std::uint64_t bit) noexcept
+    {
+        valueChangeFlags = flags;
+        valueChangeBit = bit;
+    }
+
     void setModulationDepth (float d) noexcept   { if (std::isfinite (d)) modulationDepth.store (d); }
     float getModulationDepth() const noexcept    { return modulationDepth.load(); }
 
@@ -276,6 +299,8 @@ private:
     void closeHostGesture();
     void handleDeferredGesture();
     void writeModulatedValue (float normalised);
+    void markModulationActive() noexcept;
+    void markValueChanged() noexcept;
     float plainFromNormalised (float normalised) const;
     float automatorBaseValue() const noexcept;
     bool setAutomatorBaseValue (float v) noexcept;
@@ -294,6 +319,10 @@ private:
     std::atomic<bool> modulationResetRequested { false };     // set by a clear, honoured by the audio thread
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> modulationOffset;
     bool modulationEnding = false;
+    std::atomic<std::uint64_t>* activityFlags = nullptr;
+    std::uint64_t activityBit = 0;
+    std::atomic<std::uint64_t>* valueChangeFlags = nullptr;
+    std::uint64_t valueChangeBit = 0;
     int saveMode = 0;
     struct AutomatorDeleter { void operator() (ParameterAutomator*) const; };
     std::unique_ptr<ParameterAutomator, AutomatorDeleter> automatorOwner;

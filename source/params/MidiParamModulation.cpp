@@ -23,6 +23,19 @@ void MidiParam::writeModulatedValue (float normalised)
         vo->setValue (plainFromNormalised (normalised));
 }
 
+void MidiParam::markModulationActive() noexcept
+{
+    if (activityFlags != nullptr)
+        activityFlags->fetch_or (activityBit);
+}
+
+bool MidiParam::isModulationIdle() const noexcept
+{
+    return modulationBase.load() == -1.0f && ! modulationOffset.isSmoothing()
+        && ! modulationResetRequested.load (std::memory_order_relaxed)
+        && ! modulationRampOutRequested.load (std::memory_order_relaxed);
+}
+
 void MidiParam::applyModulation (float sourceValue)
 {
     if (! (sourceValue >= 0.0001f))
@@ -44,6 +57,7 @@ void MidiParam::applyModulation (float sourceValue)
     }
 
     writeModulatedValue (modulationBase.load() + modulationOffset.getCurrentValue());
+    markModulationActive();
     signalChange();
 }
 
@@ -112,6 +126,7 @@ void MidiParam::clearModulation()
         writeModulatedValue (base);
 
     modulationResetRequested.store (true);
+    markModulationActive();
     modulationDepth.store (0.0f);
     signalChange();
 }

@@ -73,7 +73,10 @@ void MidiParam::saveState (juce::ValueTree parent)
 {
     // The modulation ramps out, on the audio thread that moves it (see advanceModulation).
     if (isModulated())
+    {
         modulationRampOutRequested.store (true);
+        markModulationActive();
+    }
 
     auto* vo = valueObject.get();
 

@@ -26,6 +26,9 @@ void setSlopeRange (MidiParam* p)
 
 /** 14-bit MPE dimension to 0..1. */
 float unipolar (juce::MPEValue v) noexcept   { return (float) v.as14BitInt() / 16383.0f; }
+/** The index of the lowest set bit of a non-zero mask. */
+int lowestBit (std::uint64_t bits) noexcept   { return __builtin_ctzll (bits); }
+
 /** 14-bit MPE dimension to -1..1. */
 float bipolar (juce::MPEValue v) noexcept    { return ((float) v.as14BitInt() / 16383.0f - 0.5f) * 2.0f; }
 } // namespace
@@ -215,12 +218,22 @@ void FervSynthVoice::makeParameters()
     addGroup (9, 14, "Filter");
     addGroup (15, 22, "Filter Envelope");
 
-    // The automators that mirror the synth's exist before audio starts.
-    for (int i = 0; i < getNumParams(); ++i)
-        getParam (i)->getAutomator();
+    // The automators that mirror the synth's exist before audio starts; each parameter reports
+    // the start of a modulation, so that blocks advance only modulations that move.
+    for (int i = 0; i < numVoiceParams; ++i)
+    {
+        auto* p = getParam (i);
+        voiceParams[(size_t) i] = p;
+        p->getAutomator();
+        p->setModulationActivityFlag (&modulationActivity, std::uint64_t { 1 } << i);
+
+        if (i >= oscVolumeParam)
+            p->setValueChangeFlag (&changedOscillatorValues, std::uint64_t { 1 } << i);
+    }
 
     // The oscillators start from the parameters' values.
     appliedOscillatorValues.fill (std::numeric_limits<float>::quiet_NaN());
+    changedOscillatorValues.store (allOscillatorValues);
     applyParameters();
 }
 
@@ -246,6 +259,7 @@ void FervSynthVoice::prepare (double newRate, int maximumBlockSize)
     filter.prepareToPlay (newRate, preparedBlockSize);
     setParamsSampleRate (newRate);
     appliedOscillatorValues.fill (std::numeric_limits<float>::quiet_NaN());
+    changedOscillatorValues.store (allOscillatorValues);
 }
 
 void FervSynthVoice::setFilterAnalyserEnabled (bool enabled)
@@ -367,8 +381,8 @@ void FervSynthVoice::updateAutomation (int n)
 
     if (detuneValue != 0.0f)
     {
-        const auto decayMs = juce::jmax (1.0f, getParam (detuneDecayParam)->getPlainValue());
-        const auto step = c / (decayMs / 1000.0f) * (getParam (detuneEnvParam)->getPlainValue() / 100.0f);
+        const auto decayMs = juce::jmax (1.0f, voiceParams[detuneDecayParam]->getPlainValue());
+        const auto step = c / (decayMs / 1000.0f) * (voiceParams[detuneEnvParam]->getPlainValue() / 100.0f);
         const auto next = detuneValue - step;
         detuneValue = (detuneValue > 0.0f) ? juce::jmax (0.0f, next) : juce::jmin (0.0f, next);
         h += detuneValue;
@@ -378,33 +392,63 @@ void FervSynthVoice::updateAutomation (int n)
     for (auto& osc : oscillators)
         osc.setFrequencyRampTarget (ratio);
 
-    auto* playHead = &shared->getPlayHead();
-
-    for (int i = 0; i < getNumParams(); ++i)
+    // Each parameter's automator moves it before its modulation rides on it.
+    if (automationMirrored != 0)
     {
-        auto* p = getParam (i);
+        auto* playHead = &shared->getPlayHead();
 
-        if (automationMirrored && p->isAutomationRunning())
-            if (auto* automator = p->getAutomator())
-                automator->process (n, playHead);
+        for (auto bits = automationMirrored; bits != 0; bits &= bits - 1)
+        {
+            auto* p = voiceParams[(size_t) lowestBit (bits)];
 
+            if (p->isAutomationRunning())
+                if (auto* automator = p->findAutomator())
+                    automator->process (n, playHead);
+        }
+    }
+
+    advanceModulations (n);
+}
+
+void FervSynthVoice::advanceModulations (int n) noexcept
+{
+    auto live = liveModulations;
+
+    // (A plain load first: the exchange locks the bus, and nearly every block has nothing new.)
+    if (modulationActivity.load (std::memory_order_relaxed) != 0)
+        live |= modulationActivity.exchange (0);
+
+    liveModulations = 0;
+
+    for (; live != 0; live &= live - 1)
+    {
+        const auto index = lowestBit (live);
+        auto* p = voiceParams[(size_t) index];
         p->advanceModulation (n);
+
+        if (! p->isModulationIdle())
+            liveModulations |= std::uint64_t { 1 } << index;
     }
 }
 
 void FervSynthVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int n)
 {
-    if (n <= 0)
-        return;
+    // A sub-block longer than the voice was prepared for (the synth's own slicing never hands
+    // one over) is rendered in pieces: the work buffer never grows on the audio thread.
+    const auto piece = juce::jmax (1, workBuffer.getNumSamples());
 
-    if (startSample + n >= workBuffer.getNumSamples())
-        workBuffer.setSize (2, startSample + n + 1, true, true, false);
+    for (int done = 0; done < n && isActive(); done += piece)
+        renderPiece (out, startSample + done, juce::jmin (piece, n - done));
+}
 
-    juce::AudioBuffer<float> view (workBuffer.getArrayOfWritePointers(), 2, startSample, n);
+void FervSynthVoice::renderPiece (juce::AudioBuffer<float>& out, int startSample, int n)
+{
+    juce::AudioBuffer<float> view (workBuffer.getArrayOfWritePointers(), 2, 0, n);
     view.clear();
 
+    // (The envelopes take their settings as they shape the block.)
     updateAutomation (n);
-    applyParameters();
+    applyOscillatorParameters();
 
     const bool volumeActive = volumeEnvelope.isEnabled() && volumeEnvelope.isActive();
 
@@ -413,8 +457,7 @@ void FervSynthVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSa
         for (auto& osc : oscillators)
             osc.render (view, n, 0);
 
-        volumeEnvelope.applyToBuffer (view);
-        view.applyGain (0.5f);
+        volumeEnvelope.applyToBuffer (view, 0.5f);
     }
 
     // Whether the block carries sound into the filter. Without a running volume envelope the
@@ -431,14 +474,32 @@ void FervSynthVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSa
     {
         const auto e = filterEnvelope.advance (n);
         filter.modulationInput = e * filterEnvelopeStrength;
-        emptyMidi.clear();
-        filter.processBlock (view, emptyMidi);
+        runFilter (view);
     }
 
     if (! filterEnvelope.isActive() && ! volumeEnvelope.isActive() && m == 0.0f)
         endOfSound();
 
     addOutput (out, view, startSample, n);
+}
+
+void FervSynthVoice::runFilter (juce::AudioBuffer<float>& buffer)
+{
+    emptyMidi.clear();
+
+    // The filter is embedded in the voice: no meter shows it, nothing automates or modulates its
+    // own parameters (the voice's aliases carry both) and it loads no state of its own, so its
+    // DSP runs without the processor's per-block road; the synth's road around the voices has set
+    // up denormals and the transport already. Anything unusual takes the whole road.
+    if (buffer.getNumSamples() > filter.getPreparedBlockSize() || filter.getSampleRate() <= 0.0
+        || filter.getCurrentPlayHead() == nullptr || filter.isBusy())
+    {
+        filter.processBlock (buffer, emptyMidi);
+        return;
+    }
+
+    filter.updateParameters();
+    filter.process (buffer, emptyMidi);
 }
 
 void FervSynthVoice::endOfSound()
@@ -457,15 +518,28 @@ void FervSynthVoice::endOfSound()
 
 void FervSynthVoice::addOutput (juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& view, int startSample, int n)
 {
-    const auto volumeDb = getParam (volumeParam)->getPlainValue();
-    const auto v = volumeDb > -100.0f ? std::pow (10.0f, volumeDb / 20.0f) : 0.0f;
-    const auto p = 2.0f * getParam (panParam)->getNormalisedValue();
+    const auto volumeDb = voiceParams[volumeParam]->getPlainValue();
+    const auto pan = voiceParams[panParam]->getNormalisedValue();
+
+    if (volumeDb != appliedVolumeDb || pan != appliedPan)
+    {
+        appliedVolumeDb = volumeDb;
+        appliedPan = pan;
+
+        const auto v = volumeDb > -100.0f ? std::pow (10.0f, volumeDb / 20.0f) : 0.0f;
+        const auto p = 2.0f * pan;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto x = ch == 1 ? p : 2.0f - p;
+            const auto dB = 3.0f - 3.0f * x * x * x;
+            channelGain[ch] = dB > -100.0f ? std::pow (10.0f, dB / 20.0f) * v : 0.0f;
+        }
+    }
 
     for (int ch = 1; ch >= 0; --ch)
     {
-        const auto x = ch == 1 ? p : 2.0f - p;
-        const auto dB = 3.0f - 3.0f * x * x * x;
-        const auto g = dB > -100.0f ? std::pow (10.0f, dB / 20.0f) * v : 0.0f;
+        const auto g = channelGain[ch];
 
         if (ch < out.getNumChannels())
         {
@@ -486,10 +560,20 @@ void FervSynthVoice::applyParameters() noexcept
 {
     volumeEnvelope.updateParameters();
     filterEnvelope.updateParameters();
+    applyOscillatorParameters();
+}
 
-    for (int index = oscVolumeParam; index < numVoiceParams; ++index)
+void FervSynthVoice::applyOscillatorParameters() noexcept
+{
+    // Only the settings whose values changed are read. (A plain load first: the exchange locks
+    // the bus, and nearly every block has nothing new.)
+    if (changedOscillatorValues.load (std::memory_order_relaxed) == 0)
+        return;
+
+    for (auto bits = changedOscillatorValues.exchange (0) & allOscillatorValues; bits != 0; bits &= bits - 1)
     {
-        auto* p = getParam (index);
+        const auto index = lowestBit (bits);
+        auto* p = voiceParams[(size_t) index];
         const auto value = p->getPlainValue();
         auto& applied = appliedOscillatorValues[(size_t) (index - oscVolumeParam)];
 

@@ -8,6 +8,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
+#include <atomic>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 class MySharedData;
@@ -106,9 +109,10 @@ public:
 
     void setFilterAnalyserEnabled (bool enabled);
 
-    /** Whether any of the voice's automators mirrors a running automation of the synth: only
-        then does a block visit them (audio thread, before the block renders). */
-    void setAutomationMirrored (bool mirrored) noexcept { automationMirrored = mirrored; }
+    /** The voice parameters (one bit each, by ParamIndex) whose automators mirror a running
+        automation of the synth: a block visits only those (audio thread, before the block
+        renders). */
+    void setAutomationMirrored (std::uint64_t parameterBits) noexcept { automationMirrored = parameterBits; }
 
     /** The sounding note's fields (audio thread; tests read them between blocks). */
     float getGlideOffset() const noexcept   { return glideOffset; }
@@ -141,9 +145,32 @@ private:
     void endOfSound();
     void addOutput (juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& view, int startSample, int numSamples);
 
+    void renderPiece (juce::AudioBuffer<float>& out, int startSample, int numSamples);
+    void advanceModulations (int numSamples) noexcept;
+    void applyOscillatorParameters() noexcept;
+    void runFilter (juce::AudioBuffer<float>& buffer);
+
+    static_assert (numVoiceParams <= 64, "one bit per parameter");
+
     juce::MidiBuffer emptyMidi;
     int preparedBlockSize = 512;
-    bool automationMirrored = false;
+    /** The parameters, looked up once (the array never changes after construction). */
+    std::array<MidiParam*, numVoiceParams> voiceParams {};
+    std::uint64_t automationMirrored = 0;
+    /** Parameters whose modulation started or was asked to change since the last block (any
+        thread sets a bit), and those whose modulation still moved at the end of the last block
+        (audio thread). Only these are advanced. */
+    std::atomic<std::uint64_t> modulationActivity { 0 };
+    std::uint64_t liveModulations = 0;
+    /** Oscillator settings whose values changed since they were last applied (any thread sets
+        a bit; all are set when the voice is prepared). */
+    std::atomic<std::uint64_t> changedOscillatorValues { 0 };
+    static constexpr std::uint64_t allOscillatorValues = ~std::uint64_t { 0 } << oscVolumeParam
+                                                         & ~(~std::uint64_t { 0 } << numVoiceParams);
+    /** The output gains last worked out, and the volume and pan they came from. */
+    float appliedVolumeDb = std::numeric_limits<float>::quiet_NaN();
+    float appliedPan = std::numeric_limits<float>::quiet_NaN();
+    float channelGain[2] = { 0.0f, 0.0f };
     /** The oscillator settings last applied, from "OSC1 Volume" on (NaN: never). */
     std::array<float, numVoiceParams - oscVolumeParam> appliedOscillatorValues;
 

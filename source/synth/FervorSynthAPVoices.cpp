@@ -8,6 +8,7 @@
 #include "params/ParameterAutomator.h"
 
 #include <cmath>
+#include <cstdint>
 
 //==============================================================================
 int FervorSynthAP::voiceCounterpart (int i) noexcept
@@ -339,7 +340,7 @@ void FervorSynthAP::mirrorAutomators()
 {
     // Every automator involved exists before audio starts (the synth's at construction, the
     // voices' with the voices), so nothing here allocates.
-    bool anyMirrored = false;
+    std::uint64_t mirroredVoiceParams = 0;
 
     for (int i = 0; i < numSynthParams; ++i)
     {
@@ -381,13 +382,15 @@ void FervorSynthAP::mirrorAutomators()
         }
 
         mirrored = running;
-        anyMirrored = anyMirrored || running;
+
+        if (running)
+            mirroredVoiceParams |= std::uint64_t { 1 } << g;
     }
 
-    // Without a running automation the voices' blocks skip their automators altogether.
+    // A voice's block visits only the automators that mirror a running automation.
     for (int n = 0; n < synthesiser->getNumVoices(); ++n)
         if (auto* voice = synthesiser->getSynthVoice (n))
-            voice->setAutomationMirrored (anyMirrored);
+            voice->setAutomationMirrored (mirroredVoiceParams);
 }
 
 //==============================================================================

@@ -5,7 +5,10 @@
 #include "params/MidiParam.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <thread>
 
 using fervor::test::HostProcessor;
 using fervor::test::HostRecorder;
@@ -424,4 +427,70 @@ TEST_F (MidiParamModulation, ClearingDropsTheDepth)
     EXPECT_EQ (p.getModulationDepth(), 0.0f);
     p.applyModulation (1.0f);
     EXPECT_EQ (p.getPlainValue(), 0.0f);
+}
+
+TEST_F (MidiParamModulation, ActivityFlagMarksEveryModulationThatMustMove)
+{
+    std::atomic<std::uint64_t> flags { 0 };
+    MidiParam p ("Cutoff", { 0.0f, 1.0f });
+    p.setModulationActivityFlag (&flags, std::uint64_t { 1 } << 40);
+    EXPECT_TRUE (p.isModulationIdle());
+
+    auto taken = [&] { return flags.exchange (0) == (std::uint64_t { 1 } << 40); };
+
+    // A start marks it; it stays busy through the ramp out and is idle once the ramp ends.
+    p.applyModulation (0.5f);
+    EXPECT_TRUE (taken());
+    p.endModulation (true);
+    EXPECT_FALSE (p.isModulationIdle());
+    p.advanceModulation (2400);
+    EXPECT_TRUE (p.isModulationIdle());
+
+    // A clear on another thread marks it and leaves work for the audio thread.
+    p.applyModulation (0.5f);
+    EXPECT_TRUE (taken());
+    std::thread ([&] { p.clearModulation(); }).join();
+    EXPECT_TRUE (taken());
+    EXPECT_FALSE (p.isModulationIdle());
+    p.advanceModulation (64);
+    EXPECT_TRUE (p.isModulationIdle());
+
+    // A state save of a modulated value asks for its ramp out.
+    p.setModulationDepth (0.5f);
+    p.applyModulation (0.5f);
+    EXPECT_TRUE (taken());
+    juce::ValueTree state ("State");
+    p.saveState (state);
+    EXPECT_TRUE (taken());
+    p.advanceModulation (2400);
+    EXPECT_TRUE (p.isModulationIdle());
+    EXPECT_FALSE (p.isModulated());
+
+    // Values set while nothing modulates mark nothing.
+    p.setNormalisedValue (0.7f, true, 0.0);
+    EXPECT_EQ (flags.load(), 0u);
+}
+
+TEST (MidiParamValueChangeFlag, MarksEachNewValueFromAnyPath)
+{
+    std::atomic<std::uint64_t> flags { 0 };
+    MidiParam p ("Tone", { 0.0f, 24.0f });
+    MidiParam alias ("Tone Alias", p);
+    p.setValueChangeFlag (&flags, std::uint64_t { 1 } << 33);
+
+    auto taken = [&] { return flags.exchange (0) == (std::uint64_t { 1 } << 33); };
+
+    p.setPlainValue (5.0f);
+    EXPECT_TRUE (taken());
+    p.setPlainValue (5.0f);   // the same value: nothing new
+    EXPECT_FALSE (taken());
+
+    std::thread ([&] { alias.setPlainValue (7.0f); }).join();   // through a parameter sharing it
+    EXPECT_TRUE (taken());
+
+    p.applyModulation (0.5f);   // a modulation writes the value too
+    EXPECT_TRUE (taken());
+
+    p.setValueObject (new ParameterValueObject());
+    EXPECT_TRUE (taken());
 }

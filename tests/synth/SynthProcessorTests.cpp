@@ -6,11 +6,13 @@
 
 #include "core/MySharedData.h"
 #include "fxrack/EffectsHost.h"
+#include "params/ParameterAutomator.h"
 #include "support/dsp/SpectrumTools.h"
 #include "SynthRender.h"
 #include "../support/ProcessorWaits.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -556,4 +558,59 @@ TEST (SynthProcessor, BendAmountSetsTheMasterAndLegacyBendRanges)
 
     rig.synth->setMpeEnabled (false);
     EXPECT_EQ (instrument.getLegacyModePitchbendRange(), 3);
+}
+
+TEST (SynthProcessor, VoicesMoveModulationsAndAutomationsOnlyWhileTheyRun)
+{
+    SynthRig rig;
+    auto& synth = *rig.synth;
+    rig.render (2, events ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }));
+    auto* voice = rig.voicePlaying (60);
+    ASSERT_NE (voice, nullptr);
+    auto* freq = voice->getParam (FervSynthVoice::filterFreqParam);
+    const auto base = freq->getNormalisedValue();
+
+    // A pressure route: the first value applies at once, a later one ramps over 50 ms (2400
+    // samples) across the blocks, and a route removed on another thread ends at the base.
+    synth.getModulationList (FervorSynthAP::afterTouchSource).clear();
+    synth.addModulation (FervorSynthAP::afterTouchSource, FervorSynthAP::filterFreqParam);
+    synth.setModulationAmount (FervorSynthAP::afterTouchSource, 0, 0.4f);
+    auto& pressure = voice->getModulationList (FervSynthVoice::afterTouchList);
+    pressure.apply (0.25f);
+    EXPECT_NEAR (freq->getNormalisedValue(), base + 0.1f, 1.0e-4f);
+
+    pressure.apply (0.5f);
+    rig.render (1);
+    EXPECT_NEAR (freq->getNormalisedValue(), base + 0.1f + 0.1f * 512.0f / 2400.0f, 1.0e-4f);
+    rig.render (4);
+    EXPECT_NEAR (freq->getNormalisedValue(), base + 0.2f, 1.0e-4f);
+
+    std::thread ([&] { synth.removeModulation (FervorSynthAP::afterTouchSource, 0); }).join();
+    rig.render (2);
+    EXPECT_FALSE (freq->isModulated());
+    EXPECT_NEAR (freq->getNormalisedValue(), base, 1.0e-4f);
+
+    // An automation of the synth's cutoff moves the voice's while it runs, and only then.
+    auto* automator = synth.getParam (FervorSynthAP::filterFreqParam)->getAutomator();
+    automator->getDepth().setValue (100.0f);
+    automator->setRunning (true);
+
+    auto cutoffsOver = [&] (int blocks)
+    {
+        std::vector<float> values;
+        for (int b = 0; b < blocks; ++b)
+        {
+            rig.render (1);
+            values.push_back (freq->getPlainValue());
+        }
+        return values;
+    };
+
+    const auto automated = cutoffsOver (40);
+    EXPECT_GT (*std::max_element (automated.begin(), automated.end()) - *std::min_element (automated.begin(), automated.end()), 10.0f);
+
+    automator->setRunning (false);
+    rig.render (2);
+    const auto still = cutoffsOver (8);
+    EXPECT_EQ (*std::max_element (still.begin(), still.end()), *std::min_element (still.begin(), still.end()));
 }

@@ -208,15 +208,76 @@ void ADSR_Generator::updateTimes()
     updateSustain();
 }
 
+bool ADSR_Generator::isApplied (int index, double context, double stored) noexcept
+{
+    auto* vo = getParameter (index).getValueObject();
+    const void* ranges = vo != nullptr ? &vo->getRanges() : nullptr;
+    const auto value = vo != nullptr ? vo->getValue() : 0.0f;
+    auto& applied = appliedSettings[(size_t) index];
+
+    if (applied.source == vo && applied.ranges == ranges && applied.value == value
+        && applied.context == context && applied.result == stored)
+        return true;
+
+    applied = { vo, ranges, value, context, std::numeric_limits<double>::quiet_NaN() };
+    return false;
+}
+
+void ADSR_Generator::applyTime (int index) noexcept
+{
+    // A time in measures follows the transport's tempo and metre. (Whether it is in measures is
+    // known while its range set stays the one last seen, which saves reading the set.)
+    auto* vo = getParameter (index).getValueObject();
+    auto& applied = appliedSettings[(size_t) index];
+    const bool sameRanges = vo != nullptr && applied.source == vo && applied.ranges == &vo->getRanges();
+    const bool inMeasures = sameRanges ? applied.inMeasures : (vo != nullptr && vo->isBeatMode());
+    auto context = 0.0;
+
+    if (inMeasures)
+    {
+        const auto& transport = sharedData->getPlayHead();
+        context = measuresToMs (1.0, transport.getBpm(), transport.getNumerator());
+    }
+
+    auto& time = index == attackParam ? attackTime : (index == decayParam ? decayTime : releaseTime);
+
+    if (isApplied (index, context, time.load()))
+        return;
+
+    updateTime (index);
+    applied.result = time.load();
+    applied.inMeasures = inMeasures;
+}
+
+void ADSR_Generator::applySustain() noexcept
+{
+    const auto context = (double) sustainUnits.load() + (sampleRate > 0.0 ? 0.0 : 0.5);
+
+    if (isApplied (sustainParam, context, sustainLevel.load()))
+        return;
+
+    updateSustain();
+    appliedSettings[(size_t) sustainParam].result = sustainLevel.load();
+}
+
+void ADSR_Generator::applySlope (int index, BezierCacher& curve) noexcept
+{
+    if (isApplied (index, 0.0, (double) curve.getControlPoint()))
+        return;
+
+    curve.refreshSlope();
+    appliedSettings[(size_t) index].result = (double) curve.getControlPoint();
+}
+
 void ADSR_Generator::updateParameters() noexcept
 {
-    updateTime (attackParam);
-    updateTime (decayParam);
-    updateTime (releaseParam);
-    updateSustain();
-    attackCurve->refreshSlope();
-    decayCurve->refreshSlope();
-    releaseCurve->refreshSlope();
+    applyTime (attackParam);
+    applyTime (decayParam);
+    applyTime (releaseParam);
+    applySustain();
+    applySlope (attackSlopeParam, *attackCurve);
+    applySlope (decaySlopeParam, *decayCurve);
+    applySlope (releaseSlopeParam, *releaseCurve);
 }
 
 void ADSR_Generator::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -339,7 +400,7 @@ double ADSR_Generator::findStartTime (int forState)
 
 void ADSR_Generator::noteOn (bool resetLevel)
 {
-    updateTimes();   // the start point is found on the curve that will be played
+    updateParameters();   // the start point is found on the curve that will be played
     segmentStartLevel = level.load();
     state = attack;
     active = true;
@@ -355,7 +416,7 @@ void ADSR_Generator::noteOff (bool allowTailOff)
 {
     if (allowTailOff)
     {
-        updateTimes();
+        updateParameters();
         state = release;
         segmentTime = findStartTime (release);
         segmentStartLevel = level.load();
@@ -398,7 +459,7 @@ bool ADSR_Generator::isActive()
 //==============================================================================
 float ADSR_Generator::advance (int numSamples)
 {
-    updateTimes();
+    updateParameters();
     segmentTime += (float) (numSamples * 1000.0 / sampleRate);
 
     if (state == attack && segmentTime >= attackTime.load())
@@ -436,12 +497,17 @@ float ADSR_Generator::advance (int numSamples)
     return (float) newLevel;
 }
 
-void ADSR_Generator::applyToBuffer (juce::AudioBuffer<float>& buffer)
+void ADSR_Generator::applyToBuffer (juce::AudioBuffer<float>& buffer, float gain)
 {
     if (! enabled.load())
-        return;
+    {
+        if (gain != 1.0f)
+            buffer.applyGain (gain);
 
-    updateTimes();
+        return;
+    }
+
+    updateParameters();
 
     const int n = buffer.getNumSamples();
     const int channels = juce::jmin (2, buffer.getNumChannels());
@@ -495,11 +561,12 @@ void ADSR_Generator::applyToBuffer (juce::AudioBuffer<float>& buffer)
         }
 
         current = levelAt (state, segmentTime);
+        const auto g = (float) current * gain;
 
         if (left != nullptr)
-            left[i] *= (float) current;
+            left[i] *= g;
         if (right != nullptr)
-            right[i] *= (float) current;
+            right[i] *= g;
     }
 
     if (i < n)
@@ -510,7 +577,7 @@ void ADSR_Generator::applyToBuffer (juce::AudioBuffer<float>& buffer)
 
         for (auto* samples : { left, right })
             if (samples != nullptr)
-                juce::FloatVectorOperations::multiply (samples + i, (float) current, n - i);
+                juce::FloatVectorOperations::multiply (samples + i, (float) current * gain, n - i);
     }
 
     level.store (current);

@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -66,8 +67,9 @@ public:
     void prepare (int sampleRate);
 
     /** Takes the times, sustain level and slopes from the parameters' current values; only what
-        changed is recomputed. Audio thread, at the start of each block: host automation and state
-        loads reach the envelope without the message thread. */
+        changed is recomputed, so a block whose settings hold still reads a few atomics. Audio
+        thread, at the start of each block: host automation and state loads reach the envelope
+        without the message thread. */
     void updateParameters() noexcept;
 
     void setAttackTime (float ms);
@@ -102,8 +104,9 @@ public:
     /** Moves the envelope by a whole block and returns the new level. */
     float advance (int numSamples);
 
-    /** Multiplies channels 0 and 1 by the envelope, sample by sample. */
-    void applyToBuffer (juce::AudioBuffer<float>& buffer);
+    /** Multiplies channels 0 and 1 by the envelope times a gain, sample by sample (a held
+        sustain is one constant gain). */
+    void applyToBuffer (juce::AudioBuffer<float>& buffer, float gain = 1.0f);
 
     /** 0.5 x RMS of channel 1 + 0.5 x RMS of channel 0 of the last buffer shaped (while measured). */
     float getOutputLevel() const noexcept         { return outputLevel.load(); }
@@ -136,6 +139,27 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
 private:
+    /** What a setting was last derived from on the audio thread: the parameter's value object,
+        its range set and value, and a context (the length of a measure for a time in measures,
+        the sustain units), with the result stored then. Another thread's store of a different
+        result counts as a change too. */
+    struct AppliedSetting
+    {
+        const void* source = nullptr;
+        const void* ranges = nullptr;
+        float value = 0.0f;
+        double context = 0.0;
+        double result = std::numeric_limits<double>::quiet_NaN();
+        bool inMeasures = false;   // a time: whether the range set seen is in measures
+    };
+
+    /** Whether the parameter's inputs and the stored result are as last applied; when not, the
+        new inputs are remembered and the caller derives the setting again (audio thread). */
+    bool isApplied (int index, double context, double stored) noexcept;
+    void applyTime (int index) noexcept;
+    void applySustain() noexcept;
+    void applySlope (int index, BezierCacher& curve) noexcept;
+
     void registerAsListener();
     void updateTimes();
     void updateTime (int index);
@@ -169,6 +193,8 @@ private:
 
     enum class SustainUnits { decibels, percent, other };
     std::atomic<SustainUnits> sustainUnits { SustainUnits::decibels };
+
+    std::array<AppliedSetting, numParameters> appliedSettings;   // audio thread only
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ADSR_Generator)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ADSR_Generator)
