@@ -6,6 +6,7 @@
 
 #include "core/MySharedData.h"
 #include "effects/CompressorProcessor.h"
+#include "support/dsp/Noise.h"
 
 #include <cmath>
 #include <random>
@@ -121,14 +122,7 @@ inline std::vector<float> compressorSine (double frequency, double sampleRate, i
 
 inline std::vector<float> compressorNoise (int numSamples, unsigned seed, float amplitude)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> s ((size_t) numSamples);
-
-    for (auto& v : s)
-        v = dist (rng);
-
-    return s;
+    return fervor::test::uniformNoise (numSamples, seed, amplitude);
 }
 
 inline double compressorRms (const std::vector<float>& s, int start, int length)

@@ -7,6 +7,7 @@
 
 #include "core/MySharedData.h"
 #include "core/processor/InternalPlugin.h"
+#include "support/dsp/Noise.h"
 
 #include <cmath>
 #include <functional>
@@ -113,14 +114,7 @@ inline std::vector<float> sineWave (double frequency, double sampleRate, int num
 
 inline std::vector<float> whiteNoise (int numSamples, unsigned seed = 7, float amplitude = 0.5f)
 {
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> uniform (-amplitude, amplitude);
-    std::vector<float> s ((size_t) numSamples);
-
-    for (auto& v : s)
-        v = uniform (generator);
-
-    return s;
+    return fervor::test::uniformNoise (numSamples, seed, amplitude);
 }
 
 inline double rmsOf (const std::vector<float>& s, int start, int length)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "core/dsp/BlockMath.h"
 #include "core/dsp/StereoBiquad.h"
+#include "support/dsp/Noise.h"
 
 #include <cmath>
 #include <limits>
@@ -12,23 +13,11 @@
 
 namespace
 {
-std::vector<float> noise (int length, unsigned seed, float amplitude)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> v ((size_t) length);
-
-    for (auto& x : v)
-        x = dist (rng);
-
-    return v;
-}
-
 TEST (BlockMath, RmsMatchesADoubleSumAtEveryLength)
 {
     for (const auto length : { 0, 1, 7, 8, 9, 64, 511, 512, 4097 })
     {
-        const auto block = noise (length, (unsigned) length, 0.8f);
+        const auto block = fervor::test::uniformNoise (length, (unsigned) length, 0.8f);
         double sum = 0.0;
 
         for (auto x : block)
@@ -41,7 +30,7 @@ TEST (BlockMath, RmsMatchesADoubleSumAtEveryLength)
 
 TEST (BlockMath, AllWithinFindsEveryBrokenOrLoudSample)
 {
-    const auto block = noise (37, 3, 19.0f);
+    const auto block = fervor::test::uniformNoise (37, 3, 19.0f);
     EXPECT_TRUE (blockmath::allWithin (block.data(), 37, 20.0f));
 
     auto edge = block;
@@ -80,8 +69,8 @@ TEST (StereoBiquad, FiltersEachChannelExactlyAsTheLibraryFilter)
     {
         const auto length = 1 + (block * 37) % 300;
         const auto amplitude = block < 20 ? 0.7f : 0.0f;
-        auto a = noise (length, (unsigned) (2 * block), amplitude);
-        auto b = noise (length, (unsigned) (2 * block + 1), amplitude * 0.5f);
+        auto a = fervor::test::uniformNoise (length, (unsigned) (2 * block), amplitude);
+        auto b = fervor::test::uniformNoise (length, (unsigned) (2 * block + 1), amplitude * 0.5f);
         auto expectedA = a, expectedB = b;
 
         stereo.process (a.data(), b.data(), length);

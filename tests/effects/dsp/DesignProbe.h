@@ -4,6 +4,7 @@
 // scale, sine measurements through a design's processing, and the steps and levels of a signal.
 
 #include "effects/dsp/Dsp.h"
+#include "support/dsp/Noise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,14 +131,7 @@ inline std::vector<float> makeSine (double hz, double sampleRate, int numSamples
 
 inline std::vector<float> makeNoise (int numSamples, unsigned seed = 77, float amplitude = 0.5f)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> s ((size_t) numSamples);
-
-    for (auto& v : s)
-        v = dist (rng);
-
-    return s;
+    return fervor::test::uniformNoise (numSamples, seed, amplitude);
 }
 
 /** Runs every channel through the filter in blocks, from sample start to end (-1: the end). */

@@ -4,6 +4,7 @@
 // steady-state complex gain of a filter at one frequency, levels and the largest step.
 
 #include "effects/dsp/Dsp.h"
+#include "support/dsp/Noise.h"
 
 #include <cmath>
 #include <complex>
@@ -24,12 +25,7 @@ inline std::vector<float> makeSine (double frequency, double sampleRate, int num
 
 inline std::vector<float> makeNoise (int numSamples, unsigned seed = 1234, float amplitude = 0.5f)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> s ((size_t) numSamples);
-    for (auto& v : s)
-        v = dist (rng);
-    return s;
+    return fervor::test::uniformNoise (numSamples, seed, amplitude);
 }
 
 /** The same signal on each of numChannels channels. */
