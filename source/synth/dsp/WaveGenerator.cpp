@@ -155,33 +155,6 @@ void WaveGenerator::setSampleRate (double newSampleRate) noexcept
     outputFilterHz = 0.0;   // designed again for the new rate at the next band-limited block
 }
 
-void WaveGenerator::OutputFilter::setCoefficients (const juce::IIRCoefficients& c) noexcept
-{
-    c0 = c.coefficients[0];
-    c1 = c.coefficients[1];
-    c2 = c.coefficients[2];
-    c3 = c.coefficients[3];
-    c4 = c.coefficients[4];
-}
-
-void WaveGenerator::OutputFilter::processSamples (float* samples, int n) noexcept
-{
-    // The state in locals, so that the stores into the block cannot alias it.
-    OutputFilter local = *this;
-    for (int i = 0; i < n; ++i)
-        samples[i] = local.processSample (samples[i]);
-
-    v1 = local.v1;
-    v2 = local.v2;
-    endBlock();
-}
-
-void WaveGenerator::OutputFilter::endBlock() noexcept
-{
-    JUCE_SNAP_TO_ZERO (v1);
-    JUCE_SNAP_TO_ZERO (v2);
-}
-
 bool WaveGenerator::prepareOutputFilter() noexcept
 {
     const double masterHz = (double) frequencyRamp.getCurrentValue() * (double) masterIncrement

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dsp/JuceBiquad.h"
 #include "core/dsp/SampleFifo.h"
 #include "synth/dsp/BlepCorrector.h"
 #include "synth/dsp/StateReading.h"
@@ -149,26 +150,9 @@ public:
     BlepCorrector& getCorrector() noexcept { return corrector; }
 
 private:
-    /** The DC high-pass: a transposed direct form II biquad in single precision with the
-        arithmetic of juce::IIRFilter, sample by sample, so that the generating loop can run it
-        alongside the wave (its chain of dependent operations then overlaps the wave's work). */
-    struct OutputFilter
-    {
-        float c0 = 0.0f, c1 = 0.0f, c2 = 0.0f, c3 = 0.0f, c4 = 0.0f;
-        float v1 = 0.0f, v2 = 0.0f;
-
-        void setCoefficients (const juce::IIRCoefficients& c) noexcept;
-        float processSample (float in) noexcept
-        {
-            const float out = c0 * in + v1;
-            v1 = c1 * in - c3 * out + v2;
-            v2 = c2 * in - c4 * out;
-            return out;
-        }
-        void processSamples (float* samples, int numSamples) noexcept;
-        /** Ends a block as juce::IIRFilter does: tiny state values become 0. */
-        void endBlock() noexcept;
-    };
+    /** The DC high-pass, run sample by sample so that the generating loop can run it alongside
+        the wave (its chain of dependent operations then overlaps the wave's work). */
+    using OutputFilter = JuceBiquad;
 
     /** Generates the block; with a filter given, a steady sine (nothing else to correct) is
         high-passed as it is generated, and the result says so. */
