@@ -1,11 +1,18 @@
 #pragma once
 
 // Small block operations written so the compiler runs them several samples at a time: a
-// branch-free select, the RMS of a block and the check for samples out of range.
+// branch-free select and limit, the RMS of a block and the check for samples out of range.
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined (__SSE__) || defined (_M_X64)
+ #include <xmmintrin.h>
+ #define FERVOR_BLOCKMATH_SSE 1
+#else
+ #define FERVOR_BLOCKMATH_SSE 0
+#endif
 
 namespace blockmath
 {
@@ -21,6 +28,17 @@ inline float select (bool condition, float a, float b) noexcept
     float result;
     std::memcpy (&result, &bits, sizeof (result));
     return result;
+}
+
+/** x limited to lower .. upper (as juce::jlimit for numbers) with the processor's minimum and
+    maximum instructions: no branch where x meets its limits at random. */
+inline float limit (float lower, float upper, float x) noexcept
+{
+   #if FERVOR_BLOCKMATH_SSE
+    return _mm_cvtss_f32 (_mm_min_ss (_mm_max_ss (_mm_set_ss (x), _mm_set_ss (lower)), _mm_set_ss (upper)));
+   #else
+    return x < lower ? lower : (upper < x ? upper : x);
+   #endif
 }
 
 /** The sum of the squares of a block, in eight interleaved partial sums. */

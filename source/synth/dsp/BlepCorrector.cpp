@@ -500,10 +500,111 @@ void BlepCorrector::processBlock (float* samples, int numSamples) noexcept
     if (numSamples <= 0)
         return;
 
+    const int tail = juce::jmin (numSamples, 3);
+    rememberBlockEnd (samples + numSamples - tail, numSamples);
+    mixCorrections (samples, numSamples);
+}
+
+void BlepCorrector::processBlock (float* samples, int numSamples, JuceBiquad& section) noexcept
+{
+   #if FERVOR_BLEP_GROUPS
+    if (numSamples > 0 && beginGroups (0))
+    {
+        const int tail = juce::jmin (numSamples, 3);
+        float rawTail[3] = {};
+        std::copy (samples + numSamples - tail, samples + numSamples, rawTail);
+
+        auto filter = section;   // in a local, so that the stores into the block cannot alias its state
+        int k0 = 0;
+
+        for (; k0 + 4 <= numSamples; k0 += 4)
+        {
+            const auto sum = mixGroup (k0, _mm_loadu_ps (samples + k0));
+            samples[k0] = filter.processSample (_mm_cvtss_f32 (sum));
+            samples[k0 + 1] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (1, 1, 1, 1))));
+            samples[k0 + 2] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (2, 2, 2, 2))));
+            samples[k0 + 3] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (3, 3, 3, 3))));
+        }
+
+        if (k0 < numSamples)
+        {
+            // The last group of a block whose length is not a multiple of four, through a padded copy.
+            alignas (16) float four[4] = {};
+            std::copy (samples + k0, samples + numSamples, four);
+            _mm_store_ps (four, mixGroup (k0, _mm_load_ps (four)));
+
+            for (int j = 0; k0 + j < numSamples; ++j)
+                samples[k0 + j] = filter.processSample (four[j]);
+        }
+
+        filter.endBlock();
+        section = filter;
+        endGroups (rawTail, numSamples);
+        return;
+    }
+   #endif
+
+    processBlock (samples, numSamples);
+    section.processSamples (samples, numSamples);
+}
+
+#if FERVOR_BLEP_GROUPS
+bool BlepCorrector::beginGroups (int maxNewCorrections) noexcept
+{
+    applyClearRequest();
+    if (count + maxNewCorrections > getCapacity() || ! canMixInGroups())
+        return false;
+
+    inGroups = true;
+    first = begun = 0;
+    anySteps = anyRamps = false;
+
+    for (int i = 0; i < count; ++i)
+    {
+        anySteps = anySteps || heights[(size_t) i] != 0.0f;
+        anyRamps = anyRamps || slopes[(size_t) i] != 0.0f;
+    }
+
+    rampRate = scale * oversampling;
+    stepPoints = &stepResidual.points[0].value;
+    rampPoints = &rampResidual.points[0].value;
+    return true;
+}
+
+void BlepCorrector::endGroups (const float* rawTail, int numSamples) noexcept
+{
+    jassert (inGroups);
+    inGroups = false;
+
+    if (numSamples > 0)
+    {
+        rememberBlockEnd (rawTail, numSamples);
+        advanceBy (numSamples);
+    }
+}
+#endif
+
+bool BlepCorrector::canMixInGroups() const noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto c = (size_t) i;
+        if (! (rates[c] > 0.0f && rates[c] < 1.0e30f && std::abs (positions[c]) < 1.0e30f))
+            return false;
+        if (i > 0 && positions[c] > positions[c - 1])
+            return false;   // begins before an older correction (corrections handed over out of order)
+    }
+
+    return true;
+}
+
+void BlepCorrector::rememberBlockEnd (const float* tail, int numSamples) noexcept
+{
     // Never read before the start of the block: short blocks use what the previous block left.
+    const float* end = tail + juce::jmin (numSamples, 3);
     const float previousLast = lastSample.load();
-    const float newLast = samples[numSamples - 1];
-    const float beforeLast = numSamples >= 2 ? samples[numSamples - 2] : previousLast;
+    const float newLast = end[-1];
+    const float beforeLast = numSamples >= 2 ? end[-2] : previousLast;
 
     // The newest discontinuity lies in the last sample when its position is in [1 - n, 2 - n).
     const bool newestInLastSample = count > 0
@@ -512,13 +613,12 @@ void BlepCorrector::processBlock (float* samples, int numSamples) noexcept
     if (! newestInLastSample)
         lastSlope.store (newLast - beforeLast);
     else if (numSamples >= 3)
-        lastSlope.store (samples[numSamples - 2] - samples[numSamples - 3]);
+        lastSlope.store (end[-2] - end[-3]);
     else if (numSamples == 2)
-        lastSlope.store (samples[0] - previousLast);
+        lastSlope.store (end[-2] - previousLast);
     // One sample with a jump in it: the slope before the jump is the one remembered.
 
     lastSample.store (newLast);
-    mixCorrections (samples, numSamples);
 }
 
 void BlepCorrector::mixOne (const BlepCorrection& c, float* samples, int numSamples, float currentRate) const noexcept
@@ -565,11 +665,10 @@ void BlepCorrector::mixCorrections (float* samples, int numSamples) noexcept
     // A ramp is read at the current rate, a step at the rate it was added with (mostly the same).
     const float currentRate = scale * oversampling;
     const float currentSpan = limit / currentRate;
-    int kept = 0;
 
     for (int i = 0; i < count; ++i)
     {
-        auto c = get (i);
+        const auto c = get (i);
 
         if (c.rate > 0.0f && c.rate < 1.0e30f && std::abs (c.position) < 1.0e30f)
         {
@@ -591,8 +690,20 @@ void BlepCorrector::mixCorrections (float* samples, int numSamples) noexcept
         {
             mixOne (c, samples, numSamples, currentRate);
         }
+    }
 
-        // Advance by the block; keep the correction, in order, while it is still running.
+    advanceBy (numSamples);
+}
+
+void BlepCorrector::advanceBy (int numSamples) noexcept
+{
+    // Keep a correction, in order, while it is still running.
+    const float currentRate = scale * oversampling;
+    int kept = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto c = get (i);
         c.position += (float) numSamples;
         const float stepEnd = c.position * c.rate;
         const bool stepFinished = c.height == 0.0f || stepEnd > limit;

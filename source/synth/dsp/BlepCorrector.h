@@ -1,6 +1,17 @@
 #pragma once
 
+#include "core/dsp/JuceBiquad.h"
+
 #include <juce_core/juce_core.h>
+
+// Mixing in groups of four samples needs SSE2 (every x86-64 processor has it).
+#if defined (__SSE2__) && (defined (__GNUC__) || defined (__clang__))
+ #define FERVOR_BLEP_GROUPS 1
+ #include <emmintrin.h>
+#else
+ #define FERVOR_BLEP_GROUPS 0
+#endif
+
 #include <array>
 #include <atomic>
 #include <vector>
@@ -96,6 +107,37 @@ public:
         block), several samples per step; the list is compacted once per block. */
     void mixCorrections (float* samples, int numSamples) noexcept;
 
+    /** processBlock followed by filter.processSamples, the same to the bit, in one pass: four
+        samples at a time get their corrections and then go through the filter, so the filter's
+        feedback chain overlaps the mixing of the next four. */
+    void processBlock (float* samples, int numSamples, JuceBiquad& filter) noexcept;
+
+   #if FERVOR_BLEP_GROUPS
+    //==============================================================================
+    /** Mixing four samples at a time, for a generator that corrects and filters each group of
+        four as soon as it has generated it. The values are those of processBlock to the bit.
+        Between beginGroups and endGroups, the generator adds the corrections it finds with
+        addInGroup (in sample order) and passes every group through mixGroup, in order.
+        beginGroups says false (then nothing is to be mixed this way) while a pending correction
+        needs the careful path of mixCorrections, or when maxNewCorrections more could overflow
+        the list. */
+    bool beginGroups (int maxNewCorrections) noexcept;
+
+    /** addCorrection between beginGroups and endGroups (inline: it runs in the generating loop). */
+    void addInGroup (float position, float height, float slope) noexcept;
+
+    /** The four samples from k0 on, with every pending correction mixed in. */
+    __m128 mixGroup (int k0, __m128 samples) noexcept;
+
+    /** Ends the block: rawTail holds the uncorrected block's last min (numSamples, 3) samples,
+        remembered as processBlock would; then the corrections advance by the block. */
+    void endGroups (const float* rawTail, int numSamples) noexcept;
+   #endif
+
+    /** What processBlock remembers of a block (its last sample and slope, see measureCorrections),
+        for owners that mix nothing this block: tail holds its last min (numSamples, 3) samples. */
+    void rememberBlockEnd (const float* tail, int numSamples) noexcept;
+
     /** Empties the list and forgets the last sample and slope. Safe from any thread. */
     void clear() noexcept;
 
@@ -107,7 +149,18 @@ public:
     float getLastSlope() const noexcept { return lastSlope.load(); }
 
 private:
+
     void applyClearRequest() noexcept;
+    /** Moves every correction on by the block and drops the finished ones, keeping the order. */
+    void advanceBy (int numSamples) noexcept;
+    /** Whether every pending correction can be mixed four samples at a time: usual rates and
+        positions, in the order of their first samples. */
+    bool canMixInGroups() const noexcept;
+   #if FERVOR_BLEP_GROUPS
+    /** One correction's residual, read from table at four samples' read points g, where on is set. */
+    static __m128 readFour (const float* table, __m128 g, __m128 on, __m128 amount) noexcept;
+    bool finishedAt (int index, float k) const noexcept;
+   #endif
     void append (const BlepCorrection& c) noexcept;
     BlepCorrection get (int index) const noexcept;
     void set (int index, const BlepCorrection& c) noexcept;
@@ -126,5 +179,100 @@ private:
     int count = 0;
     std::atomic<bool> clearRequested { false };
 
+    // While mixing in groups: the oldest correction that may still sound, the first that has not
+    // begun, whether any has a step or a ramp, the ramp's rate, the tables' points.
+    bool inGroups = false;
+    int first = 0, begun = 0;
+    bool anySteps = false, anyRamps = false;
+    float rampRate = 0.0f;
+    const float* stepPoints = nullptr;
+    const float* rampPoints = nullptr;
+
+
     JUCE_LEAK_DETECTOR (BlepCorrector)
 };
+
+#if FERVOR_BLEP_GROUPS
+//==============================================================================
+inline void BlepCorrector::addInGroup (float position, float height, float slope) noexcept
+{
+    // beginGroups made room for every correction of the block.
+    jassert (inGroups && count < getCapacity());
+    const auto i = (size_t) count++;
+    positions[i] = position;
+    rates[i] = rampRate;
+    heights[i] = height;
+    slopes[i] = slope;
+    measuredFlags[i] = 0;
+    anySteps = anySteps || height != 0.0f;
+    anyRamps = anyRamps || slope != 0.0f;
+}
+
+inline __m128 BlepCorrector::readFour (const float* table, __m128 g, __m128 on, __m128 amount) noexcept
+{
+    // Each table point is a value and its rise to the next, side by side: one 8-byte load per
+    // lane. Lanes that are off read point 0, which lies inside the table.
+    const auto w = _mm_and_si128 (_mm_cvttps_epi32 (g), _mm_castps_si128 (on));
+    const auto fraction = _mm_sub_ps (g, _mm_cvtepi32_ps (w));
+
+    const auto* points = reinterpret_cast<const double*> (table);
+    const auto p01 = _mm_castpd_ps (_mm_loadh_pd (_mm_load_sd (points + _mm_cvtsi128_si32 (w)),
+                                                  points + _mm_cvtsi128_si32 (_mm_shuffle_epi32 (w, 1))));
+    const auto p23 = _mm_castpd_ps (_mm_loadh_pd (_mm_load_sd (points + _mm_cvtsi128_si32 (_mm_shuffle_epi32 (w, 2))),
+                                                  points + _mm_cvtsi128_si32 (_mm_shuffle_epi32 (w, 3))));
+    const auto values = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (2, 0, 2, 0));
+    const auto rises = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (3, 1, 3, 1));
+
+    return _mm_and_ps (on, _mm_mul_ps (_mm_add_ps (values, _mm_mul_ps (rises, fraction)), amount));
+}
+
+inline __m128 BlepCorrector::mixGroup (int k0, __m128 sum) noexcept
+{
+    jassert (inGroups);
+
+    // Per sample, the same reads added in the same order as mixCorrections: each correction,
+    // oldest first, its step and then its ramp, from its own first sample (k + position >= 0)
+    // while its read point lies inside the table. A lane that is off adds 0, which changes
+    // nothing. Corrections begin in list order, so those that have begun by the group's last
+    // sample are a range of the list; the oldest leave it once past both tables.
+    const float lastK = (float) (k0 + 3);
+    while (begun < count && lastK + positions[(size_t) begun] >= 0.0f)
+        ++begun;
+
+    const auto k = _mm_add_ps (_mm_set1_ps ((float) k0), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+    const auto end = _mm_set1_ps ((float) tableSize);
+
+    for (int i = first; i < begun; ++i)
+    {
+        const auto c = (size_t) i;
+        const auto t = _mm_add_ps (k, _mm_set1_ps (positions[c]));
+        const auto started = _mm_cmpge_ps (t, _mm_setzero_ps());
+
+        if (anySteps)
+        {
+            const auto g = _mm_mul_ps (t, _mm_set1_ps (rates[c]));
+            sum = _mm_add_ps (sum, readFour (stepPoints, g, _mm_and_ps (started, _mm_cmplt_ps (g, end)), _mm_set1_ps (heights[c])));
+        }
+
+        if (anyRamps)
+        {
+            const auto h = _mm_mul_ps (t, _mm_set1_ps (rampRate));
+            sum = _mm_add_ps (sum, readFour (rampPoints, h, _mm_and_ps (started, _mm_cmplt_ps (h, end)), _mm_set1_ps (slopes[c])));
+        }
+    }
+
+    while (first < begun && finishedAt (first, lastK))
+        ++first;
+
+    return sum;
+}
+
+inline bool BlepCorrector::finishedAt (int index, float k) const noexcept
+{
+    // Read points only move on: once past both tables, a correction stays silent.
+    const auto c = (size_t) index;
+    const float t = k + positions[c];
+    return t >= 0.0f && (heights[c] == 0.0f || t * rates[c] >= (float) tableSize)
+                     && (slopes[c] == 0.0f || t * rampRate >= (float) tableSize);
+}
+#endif

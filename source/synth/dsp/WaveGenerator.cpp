@@ -1,7 +1,18 @@
 #include "synth/dsp/WaveGenerator.h"
 
+#include "core/dsp/BlockMath.h"
 
 #include <cmath>
+
+// The loops that finish a block as they generate it stay in functions of their own: inlined
+// into the general loop's function, they cost that loop its registers.
+#if defined (__GNUC__) || defined (__clang__)
+ #define FERVOR_OWN_FUNCTION __attribute__ ((noinline))
+#elif defined (_MSC_VER)
+ #define FERVOR_OWN_FUNCTION __declspec (noinline)
+#else
+ #define FERVOR_OWN_FUNCTION
+#endif
 
 namespace
 {
@@ -285,12 +296,21 @@ float WaveGenerator::shapeValue (int shape, float x) noexcept
     }
 }
 
+forcedinline float WaveGenerator::stepRandomWalk (juce::uint64& seed, float value, float limit) noexcept
+{
+    // juce::Random's generator and its nextFloat, inline: the walk draws a number every sample.
+    seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
+    const float uniform = (float) (juce::uint32) (seed >> 16) * (1.0f / 4294967296.0f);
+    const float r = std::min (uniform, 0.99999988f);
+
+    // Limits without branches: the walk meets its bounds at random.
+    const float d = blockmath::limit (-limit, limit, (r - 0.5f) * 2.0f);
+    return blockmath::limit (-1.0f, 1.0f, value + d);
+}
+
 float WaveGenerator::nextRandomWalkValue() noexcept
 {
-    const float r = std::min (random.nextFloat(), 0.99999988f);
-    const float limit = 10.0f * increment;
-    const float d = juce::jlimit (-limit, limit, (r - 0.5f) * 2.0f);
-    previousValue = juce::jlimit (-1.0f, 1.0f, previousValue + d);
+    previousValue = stepRandomWalk (walkSeed, previousValue, 10.0f * increment);
     return previousValue;
 }
 
@@ -308,11 +328,11 @@ bool WaveGenerator::generateNaive (int n, OutputFilter* inlineFilter) noexcept
     switch (waveType.load (std::memory_order_relaxed))
     {
         case sine:       return generateShape<sine> (n, inlineFilter);
-        case fallingSaw: return generateShape<fallingSaw> (n, nullptr);
-        case risingSaw:  return generateShape<risingSaw> (n, nullptr);
-        case triangle:   return generateShape<triangle> (n, nullptr);
-        case square:     return generateShape<square> (n, nullptr);
-        case randomWalk: return generateShape<randomWalk> (n, nullptr);
+        case fallingSaw: return generateShape<fallingSaw> (n, inlineFilter);
+        case risingSaw:  return generateShape<risingSaw> (n, inlineFilter);
+        case triangle:   return generateShape<triangle> (n, inlineFilter);
+        case square:     return generateShape<square> (n, inlineFilter);
+        case randomWalk: return generateShape<randomWalk> (n, inlineFilter);
         default:         return generateShape<-1> (n, nullptr);   // no shape: silence, the phase still moves
     }
 }
@@ -339,10 +359,7 @@ bool WaveGenerator::generateShape (int n, OutputFilter* inlineFilter) noexcept
             prepareTriangleCorners (warpAmount);
 
     if (! sync && ! phaseOffset.isSmoothing() && ! frequencyRamp.isSmoothing())
-    {
-        generateSteady<shape> (n, warpAmount, record, inlineFilter);
-        return shape == sine && inlineFilter != nullptr;
-    }
+        return generateSteady<shape> (n, warpAmount, record, inlineFilter);
 
     for (int i = 0; i < n; ++i)
     {
@@ -398,7 +415,7 @@ bool WaveGenerator::generateShape (int n, OutputFilter* inlineFilter) noexcept
 }
 
 template <int shape>
-void WaveGenerator::generateSteady (int n, float warpAmount, bool record, OutputFilter* inlineFilter) noexcept
+bool WaveGenerator::generateSteady (int n, float warpAmount, bool record, OutputFilter* inlineFilter) noexcept
 {
     // The steps of the general loop while the frequency and the phase offset hold still and
     // nothing syncs, with the oscillator's state in locals: the stores into the block cannot
@@ -407,68 +424,28 @@ void WaveGenerator::generateSteady (int n, float warpAmount, bool record, Output
     const float step = increment * frequencyRamp.getTargetValue();
     currentIncrement = step;
 
-    // After a block high-passed inline: the filter's state, the wave's last two samples for the
-    // corrector, and the oscillator's own state.
-    const auto finishInline = [this, inlineFilter] (const OutputFilter& filter, float beforeLast, float last, float p, float w)
+    if (inlineFilter != nullptr)
     {
-        inlineFilter->v1 = filter.v1;
-        inlineFilter->v2 = filter.v2;
-        inlineFilter->endBlock();
-        rawTail[0] = beforeLast;
-        rawTail[1] = last;
-        phase = p;
-        warpedPhase = w;
-        previousWarpedPhase = w;
-        previousValue = last;
-    };
-
-    if (shape == sine && inlineFilter != nullptr && warpAmount == 0.0f
-        && phase >= 0.0f && phase < twoPi && step > 0.0f && step < twoPi)
-    {
-        // The same steps again without a branch: the phase stays in [0, 2 pi), so the wrap is
-        // one compare-and-subtract (exact, as in wrapPhase) and the table index lies in [0, 100].
-        OutputFilter filter = *inlineFilter;
-        const auto* table = getSineTable().data();
-        float p = phase, value = previousValue, beforeLast = previousValue;
-        float* out = workBuffer.data();
-
-        for (int i = 0; i < n; ++i)
+        if constexpr (shape == sine || shape == randomWalk)
         {
-            const float x = step + p;
-            p = x >= twoPi ? x - twoPi : x;
-            const float u = p / twoPi * (float) sineTableSize;
-            const int k = (int) u;
-            const float a = table[k];
-            beforeLast = value;
-            value = a + (table[k + 1] - a) * (u - (float) k);
-            out[i] = filter.processSample (value);
+            if (corrector.getNumPending() == 0)
+            {
+                generateFiltered<shape> (n, step, warpAmount, *inlineFilter);
+                return true;
+            }
         }
-
-        finishInline (filter, beforeLast, value, p, p);
-        return;
-    }
-
-    if (shape == sine && inlineFilter != nullptr)
-    {
-        // Nothing to correct: the high-pass runs in the same loop, on the filter's own state.
-        OutputFilter filter = *inlineFilter;
-        float p = phase, w = warpedPhase, value = previousValue, beforeLast = previousValue;
-        float* out = workBuffer.data();
-
-        for (int i = 0; i < n; ++i)
+       #if FERVOR_BLEP_GROUPS
+        else if constexpr (shape >= 0)
         {
-            p = wrapPhase (step + p);
-            w = warpWith (warpAmount, p);
-            beforeLast = value;
-            value = fixedShapeValue<shape> (w);
-            out[i] = filter.processSample (value);
+            if (generateInGroups<shape> (n, step, warpAmount, *inlineFilter))
+                return true;
         }
-
-        finishInline (filter, beforeLast, value, p, w);
-        return;
+       #endif
     }
 
     float p = phase, w = warpedPhase, previous = previousWarpedPhase, value = previousValue;
+    juce::uint64 seed = walkSeed;
+    const float walkLimit = 10.0f * increment;
     float* out = workBuffer.data();
 
     for (int i = 0; i < n; ++i)
@@ -480,7 +457,11 @@ void WaveGenerator::generateSteady (int n, float warpAmount, bool record, Output
             if (record)
                 addShapeCorrection<shape> (i, previous, w, d, warpAmount);
 
-        value = valueOf<shape> (w);
+        if constexpr (shape == randomWalk)
+            value = stepRandomWalk (seed, value, walkLimit);
+        else
+            value = valueOf<shape> (w);
+
         out[i] = value;
         previous = w;
     }
@@ -489,9 +470,297 @@ void WaveGenerator::generateSteady (int n, float warpAmount, bool record, Output
     warpedPhase = w;
     previousWarpedPhase = previous;
     previousValue = value;
+    walkSeed = seed;
+    return false;
+}
+
+/** The phase steps of the steady loops. Plain: no warp, the phase inside [0, 2 pi) and the step
+    inside (0, 2 pi), so the wrap is one compare-and-subtract (exact, as in wrapPhase) and the
+    warped phase is the phase. Otherwise the general wrap (and the loop warps). */
+namespace
+{
+template <bool isPlain>
+struct SteadyPhase
+{
+    static constexpr bool plain = isPlain;
+    float step;
+
+    static bool canBePlain (float phase, float step, float warpAmount) noexcept
+    {
+        return warpAmount == 0.0f && phase >= 0.0f && phase < twoPi && step > 0.0f && step < twoPi;
+    }
+
+    float next (float p) const noexcept
+    {
+        if constexpr (plain)
+        {
+            const float x = step + p;
+            return x >= twoPi ? x - twoPi : x;
+        }
+        else
+        {
+            return wrapPhase (step + p + 0.0f);
+        }
+    }
+};
+} // namespace
+
+void WaveGenerator::finishFiltered (OutputFilter filter, const float* tail, int n, float p, float w, float previousWarped) noexcept
+{
+    outputFilter.v1 = filter.v1;
+    outputFilter.v2 = filter.v2;
+    outputFilter.endBlock();
+    phase = p;
+    warpedPhase = w;
+    previousWarpedPhase = previousWarped;
+    previousValue = tail[juce::jmin (n, 3) - 1];
 }
 
 template <int shape>
+FERVOR_OWN_FUNCTION void WaveGenerator::generateFiltered (int n, float step, float warpAmount, OutputFilter& inlineFilter) noexcept
+{
+    OutputFilter filter = inlineFilter;
+    float* out = workBuffer.data();
+    float beforeBeforeLast = 0.0f, beforeLast = 0.0f, last = previousValue;
+    juce::uint64 seed = walkSeed;
+    const float walkLimit = 10.0f * increment;
+
+    const auto run = [&] (auto phaseSteps)
+    {
+        float p = phase, w = warpedPhase;
+
+        for (int i = 0; i < n; ++i)
+        {
+            p = phaseSteps.next (p);
+            w = decltype (phaseSteps)::plain ? p : warpWith (warpAmount, p);
+            beforeBeforeLast = beforeLast;
+            beforeLast = last;
+
+            if constexpr (shape == randomWalk)
+                last = stepRandomWalk (seed, last, walkLimit);
+            else
+                last = valueOf<shape> (w);
+
+            out[i] = filter.processSample (last);
+        }
+
+        walkSeed = seed;
+
+        // The tail stays in registers during the loop; only its copy is handed on.
+        const float tail[3] = { beforeBeforeLast, beforeLast, last };
+        const int m = juce::jmin (n, 3);
+        corrector.rememberBlockEnd (tail + 3 - m, m);
+        finishFiltered (filter, tail + 3 - m, n, p, w, w);
+    };
+
+    if (SteadyPhase<true>::canBePlain (phase, step, warpAmount))
+        run (SteadyPhase<true> { step });
+    else
+        run (SteadyPhase<false> { step });
+}
+
+#if FERVOR_BLEP_GROUPS
+namespace
+{
+/** x - period where x >= period: the wrap of a value below twice the period, as a mask. */
+inline __m128 wrapBelow (__m128 x, float period) noexcept
+{
+    const auto p = _mm_set1_ps (period);
+    return _mm_sub_ps (x, _mm_and_ps (_mm_cmpge_ps (x, p), p));
+}
+
+inline __m128 selectLanes (__m128 mask, __m128 a, __m128 b) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+}
+} // namespace
+
+template <int shape>
+__m128 WaveGenerator::groupValues (__m128 w) noexcept
+{
+    // fixedShapeValue for four phases in [0, 2 pi), with the same arithmetic; the wraps of the
+    // shifted phases are selects instead of branches.
+    if constexpr (shape == square)
+    {
+        return selectLanes (_mm_cmpge_ps (w, _mm_set1_ps (pi)), _mm_set1_ps (-1.0f), _mm_set1_ps (1.0f));
+    }
+    else if constexpr (shape == fallingSaw || shape == risingSaw)
+    {
+        const auto rising = _mm_sub_ps (_mm_div_ps (wrapBelow (_mm_add_ps (w, _mm_set1_ps (pi)), twoPi), _mm_set1_ps (pi)),
+                                        _mm_set1_ps (1.0f));
+        return shape == risingSaw ? rising : _mm_xor_ps (rising, _mm_set1_ps (-0.0f));
+    }
+    else
+    {
+        static_assert (shape == triangle, "the shapes with discontinuities");
+        const auto u = _mm_div_ps (wrapBelow (_mm_add_ps (w, _mm_set1_ps (pi * 0.5f)), twoPi), _mm_set1_ps (twoPi));
+        const auto rise = _mm_mul_ps (_mm_set1_ps (2.0f), u);
+        const auto fall = _mm_sub_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_sub_ps (u, _mm_set1_ps (0.5f)), _mm_set1_ps (2.0f)));
+        const auto v = selectLanes (_mm_cmplt_ps (u, _mm_set1_ps (0.5f)), rise, fall);
+        return _mm_mul_ps (_mm_sub_ps (v, _mm_set1_ps (0.5f)), _mm_set1_ps (2.0f));
+    }
+}
+
+template <int shape>
+void WaveGenerator::addGroupCorrections (int k0, __m128 previous, __m128 w) noexcept
+{
+    // addShapeCorrection for four samples at once: the phase moved by b since the sample
+    // before; each lane that passed a discontinuity gets its correction, in sample order.
+    auto b = _mm_sub_ps (w, previous);
+    b = _mm_add_ps (b, _mm_and_ps (_mm_cmplt_ps (b, _mm_setzero_ps()), _mm_set1_ps (twoPi)));
+
+    __m128 found, distance, marker;   // marker: the jump's sign, or the triangle's corner
+
+    if constexpr (shape == triangle)
+    {
+        const auto p1 = wrapBelow (_mm_add_ps (w, _mm_set1_ps (1.5f * pi)), twoPi);
+        const auto p3 = wrapBelow (_mm_add_ps (w, _mm_set1_ps (0.5f * pi)), twoPi);
+        const auto first = _mm_cmpgt_ps (b, p1);   // the corner at 0.5 pi
+        found = _mm_or_ps (first, _mm_cmpgt_ps (b, p3));
+        distance = selectLanes (first, p1, p3);
+        marker = first;
+    }
+    else
+    {
+        distance = wrapBelow (w, pi);
+        found = _mm_cmpgt_ps (b, distance);
+        if constexpr (shape != square)
+            found = _mm_and_ps (found, _mm_cmplt_ps (b, w));
+        marker = _mm_cmpgt_ps (b, w);
+    }
+
+    int lanes = _mm_movemask_ps (found);
+    if (lanes == 0)
+        return;
+
+    alignas (16) float bs[4], distances[4], markers[4];
+    _mm_store_ps (bs, b);
+    _mm_store_ps (distances, distance);
+    _mm_store_ps (markers, marker);
+
+    for (int j = 0; j < 4; ++j)
+    {
+        if ((lanes & (1 << j)) == 0)
+            continue;
+
+        const float position = distances[j] / bs[j] - (float) (k0 + j);
+        const bool marked = markers[j] != 0.0f;   // an all-ones mask reads as a non-number
+
+        if constexpr (shape == triangle)
+            corrector.addInGroup (position, 0.0f, triangleCornerSlope (marked ? 0 : 1));
+        else if constexpr (shape == square)
+            corrector.addInGroup (position, marked ? -2.0f : 2.0f, 0.0f);
+        else
+            corrector.addInGroup (position, shape == fallingSaw ? -2.0f : 2.0f, 0.0f);
+    }
+}
+
+template <int shape>
+FERVOR_OWN_FUNCTION bool WaveGenerator::generateInGroups (int n, float step, float warpAmount, OutputFilter& inlineFilter) noexcept
+{
+    // Each shape finds at most one discontinuity per sample; without warp, at most two per cycle.
+    const int maxNew = warpAmount == 0.0f ? 2 * ((int) ((float) n * step / twoPi) + 2) : n;
+    if (! corrector.beginGroups (juce::jmin (n, maxNew)))
+        return false;
+
+    // Four samples are generated (finding their discontinuities), corrected together and then
+    // filtered one by one: the filter's feedback chain overlaps the next group's work.
+    auto filter = inlineFilter;   // in a local, so that the stores into the block cannot alias its state
+    float* out = workBuffer.data();
+    float beforeBeforeLast = 0.0f, beforeLast = 0.0f, last = previousValue;
+
+    const auto run = [&] (auto phaseSteps)
+    {
+        float p = phase, w = warpedPhase, previous = previousWarpedPhase;
+
+        const auto generate = [&] (int i)
+        {
+            p = phaseSteps.next (p);
+            w = decltype (phaseSteps)::plain ? p : warpWith (warpAmount, p);
+            addShapeCorrection<shape, true> (i, previous, w, 0.0f, warpAmount);
+            previous = w;
+            beforeBeforeLast = beforeLast;
+            beforeLast = last;
+            last = fixedShapeValue<shape> (w);
+            return last;
+        };
+
+        int k0 = 0;
+
+        if constexpr (decltype (phaseSteps)::plain)
+        {
+            // The phase steps one sample at a time, as ever; the shape and the search for
+            // discontinuities then take the group's four phases at once.
+            __m128 raw = _mm_setzero_ps();
+
+            for (; k0 + 4 <= n; k0 += 4)
+            {
+                const float p0 = phaseSteps.next (p);
+                const float p1 = phaseSteps.next (p0);
+                const float p2 = phaseSteps.next (p1);
+                p = phaseSteps.next (p2);
+
+                const auto phases = _mm_setr_ps (p0, p1, p2, p);
+                addGroupCorrections<shape> (k0, _mm_setr_ps (previous, p0, p1, p2), phases);
+                raw = groupValues<shape> (phases);
+                previous = w = p;
+
+                const auto sum = corrector.mixGroup (k0, raw);
+                out[k0] = filter.processSample (_mm_cvtss_f32 (sum));
+                out[k0 + 1] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (1, 1, 1, 1))));
+                out[k0 + 2] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (2, 2, 2, 2))));
+                out[k0 + 3] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (3, 3, 3, 3))));
+            }
+
+            if (k0 > 0)
+            {
+                beforeBeforeLast = _mm_cvtss_f32 (_mm_shuffle_ps (raw, raw, _MM_SHUFFLE (1, 1, 1, 1)));
+                beforeLast = _mm_cvtss_f32 (_mm_shuffle_ps (raw, raw, _MM_SHUFFLE (2, 2, 2, 2)));
+                last = _mm_cvtss_f32 (_mm_shuffle_ps (raw, raw, _MM_SHUFFLE (3, 3, 3, 3)));
+            }
+        }
+
+        for (; k0 + 4 <= n; k0 += 4)
+        {
+            const float a = generate (k0);
+            const float b = generate (k0 + 1);
+            const float c = generate (k0 + 2);
+            const float d = generate (k0 + 3);
+            const auto sum = corrector.mixGroup (k0, _mm_setr_ps (a, b, c, d));
+            out[k0] = filter.processSample (_mm_cvtss_f32 (sum));
+            out[k0 + 1] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (1, 1, 1, 1))));
+            out[k0 + 2] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (2, 2, 2, 2))));
+            out[k0 + 3] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (3, 3, 3, 3))));
+        }
+
+        if (k0 < n)
+        {
+            alignas (16) float four[4] = {};
+            for (int j = 0; k0 + j < n; ++j)
+                four[j] = generate (k0 + j);
+
+            _mm_store_ps (four, corrector.mixGroup (k0, _mm_load_ps (four)));
+
+            for (int j = 0; k0 + j < n; ++j)
+                out[k0 + j] = filter.processSample (four[j]);
+        }
+
+        const float tail[3] = { beforeBeforeLast, beforeLast, last };
+        const int m = juce::jmin (n, 3);
+        corrector.endGroups (tail + 3 - m, n);
+        finishFiltered (filter, tail + 3 - m, n, p, w, previous);
+    };
+
+    if (SteadyPhase<true>::canBePlain (phase, step, warpAmount))
+        run (SteadyPhase<true> { step });
+    else
+        run (SteadyPhase<false> { step });
+
+    return true;
+}
+#endif
+
+template <int shape, bool inGroups>
 void WaveGenerator::addShapeCorrection (int i, float previous, float w, float d, float warpAmount) noexcept
 {
     // The warped phase moved by b since the last sample; a discontinuity it passed gets its
@@ -504,19 +773,33 @@ void WaveGenerator::addShapeCorrection (int i, float previous, float w, float d,
     {
         const float c = remainderPi (w);
         if (b > c)
-            corrector.addCorrection ({ c / b - (float) i, 0.0f, b > w ? -2.0f : 2.0f, 0.0f });
+            addCorrection<inGroups> (c / b - (float) i, b > w ? -2.0f : 2.0f, 0.0f);
     }
     else if constexpr (shape == fallingSaw || shape == risingSaw)
     {
         const float c = remainderPi (w);
         if (b < w && b > c)
-            corrector.addCorrection ({ c / b - (float) i, 0.0f, shape == fallingSaw ? -2.0f : 2.0f, 0.0f });
+            addCorrection<inGroups> (c / b - (float) i, shape == fallingSaw ? -2.0f : 2.0f, 0.0f);
     }
     else if constexpr (shape == triangle)
     {
         if (d == 0.0f)
-            addTriangleCornerCorrection (i, b, w);
+            addTriangleCornerCorrection<inGroups> (i, b, w);
     }
+}
+
+template <bool inGroups>
+void WaveGenerator::addCorrection (float position, float height, float slope) noexcept
+{
+   #if FERVOR_BLEP_GROUPS
+    if constexpr (inGroups)
+    {
+        corrector.addInGroup (position, height, slope);
+        return;
+    }
+   #endif
+
+    corrector.addCorrection ({ position, 0.0f, height, slope });
 }
 
 void WaveGenerator::prepareTriangleCorners (float warpAmount) noexcept
@@ -536,7 +819,8 @@ void WaveGenerator::prepareTriangleCorners (float warpAmount) noexcept
                    / ((double) corrector.getOversampling() * (double) corrector.getScale());
 }
 
-void WaveGenerator::addTriangleCornerCorrection (int i, float b, float w) noexcept
+template <bool inGroups>
+forcedinline void WaveGenerator::addTriangleCornerCorrection (int i, float b, float w) noexcept
 {
     const float p1 = remainderTwoPi (w + 1.5f * pi);
     const float p3 = remainderTwoPi (w + 0.5f * pi);
@@ -546,12 +830,15 @@ void WaveGenerator::addTriangleCornerCorrection (int i, float b, float w) noexce
     if (b > p1)      { corner = 0; distance = p1; }   // at 0.5 pi
     else if (b > p3) { corner = 1; distance = p3; }   // at 1.5 pi
 
-    if (corner < 0)
-        return;
+    if (corner >= 0)
+        addCorrection<inGroups> (distance / b - (float) i, 0.0f, triangleCornerSlope (corner));
+}
 
+float WaveGenerator::triangleCornerSlope (int corner) const noexcept
+{
     // Change of slope per sample, times the ramp residual's length in samples.
     const double slopeChange = cornerCurvature[corner] * (double) currentIncrement;
-    corrector.addCorrection ({ distance / b - (float) i, 0.0f, 0.0f, (float) (slopeChange * cornerRampSpan) });
+    return (float) (slopeChange * cornerRampSpan);
 }
 
 void WaveGenerator::pushDisplayPoints (const float* samples, int n) noexcept
@@ -665,21 +952,15 @@ void WaveGenerator::renderChunk (juce::AudioBuffer<float>& out, int offset, int 
     float* samples = workBuffer.data();
     const bool limited = mode.load (std::memory_order_relaxed) == bandLimited;
 
-    // With no correction pending, a steady sine is high-passed as it is generated.
-    auto* inlineFilter = limited && corrector.getNumPending() == 0 && prepareOutputFilter() ? &outputFilter : nullptr;
+    // A steady band-limited block is corrected and high-passed as it is generated.
+    auto* inlineFilter = limited && prepareOutputFilter() ? &outputFilter : nullptr;
 
-    if (generateNaive (n, inlineFilter))
+    if (! generateNaive (n, inlineFilter) && limited)
     {
-        // The corrector keeps the last sample and slope of the wave before the high-pass.
-        const int tail = juce::jmin (n, 2);
-        corrector.processBlock (rawTail + 2 - tail, tail);
-    }
-    else if (limited)
-    {
-        corrector.processBlock (samples, n);
-
         if (prepareOutputFilter())
-            outputFilter.processSamples (samples, n);
+            corrector.processBlock (samples, n, outputFilter);
+        else
+            corrector.processBlock (samples, n);
     }
 
     pushDisplayPoints (samples, n);

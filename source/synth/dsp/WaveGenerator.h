@@ -154,23 +154,45 @@ private:
         the wave (its chain of dependent operations then overlaps the wave's work). */
     using OutputFilter = JuceBiquad;
 
-    /** Generates the block; with a filter given, a steady sine (nothing else to correct) is
-        high-passed as it is generated, and the result says so. */
+    /** Generates the block. With a filter given (band-limited mode), a steady block is finished
+        as it is generated (corrected and high-passed), and the result says so. */
     bool generateNaive (int numSamples, OutputFilter* inlineFilter) noexcept;
     template <int shape> bool generateShape (int numSamples, OutputFilter* inlineFilter) noexcept;
     template <int shape> float valueOf (float warpedPhase) noexcept;
-    template <int shape> void generateSteady (int n, float warpAmount, bool record, OutputFilter* inlineFilter) noexcept;
+    template <int shape> bool generateSteady (int n, float warpAmount, bool record, OutputFilter* inlineFilter) noexcept;
+    /** A steady saw, square or triangle, corrected and high-passed in groups of four samples as
+        it is generated; false (and nothing done) when the corrector cannot mix this block so. */
+    template <int shape> bool generateInGroups (int n, float step, float warpAmount, OutputFilter& filter) noexcept;
+   #if FERVOR_BLEP_GROUPS
+    /** The shape's values at four phases inside [0, 2 pi). */
+    template <int shape> static __m128 groupValues (__m128 phases) noexcept;
+    /** The discontinuities passed between four samples' phases and those before them. */
+    template <int shape> void addGroupCorrections (int firstSample, __m128 previousPhases, __m128 phases) noexcept;
+   #endif
+    /** A steady sine or random walk with nothing to correct, high-passed as it is generated. */
+    template <int shape> void generateFiltered (int n, float step, float warpAmount, OutputFilter& filter) noexcept;
+    /** After a block finished inline: the filter's state, the corrector's memory of the raw wave
+        (tail: its last min (n, 3) samples) and the oscillator's own state. */
+    void finishFiltered (OutputFilter filter, const float* tail, int n, float p, float w, float previousWarped) noexcept;
     /** Designs the high-pass for the current master frequency when it has changed; false below 20 Hz
         (no high-pass then). */
     bool prepareOutputFilter() noexcept;
-    template <int shape> void addShapeCorrection (int sampleIndex, float previousWarped, float warped, float phaseOffsetStep, float warpAmount) noexcept;
+    template <int shape, bool inGroups = false>
+    void addShapeCorrection (int sampleIndex, float previousWarped, float warped, float phaseOffsetStep, float warpAmount) noexcept;
+    template <bool inGroups>
     void addTriangleCornerCorrection (int sampleIndex, float phaseStep, float warped) noexcept;
+    /** The ramp correction's slope at a triangle corner (0: at 0.5 pi, 1: at 1.5 pi). */
+    float triangleCornerSlope (int corner) const noexcept;
+    /** Hands a correction to the corrector (inline while it mixes in groups of four). */
+    template <bool inGroups> void addCorrection (float position, float height, float slope) noexcept;
     /** The triangle's change of slope at its two corners for this block's warp, and the ramp
         table's length for this block's scale: the same for every corner of the block. */
     void prepareTriangleCorners (float warpAmount) noexcept;
     float shapeValue (int shape, float warpedPhase) noexcept;
     /** The random walk's next value: a random step of at most 10 x increment, within -1..1. */
     float nextRandomWalkValue() noexcept;
+    /** The walk's step from value, drawing from seed (a loop keeps both in locals). */
+    static float stepRandomWalk (juce::uint64& seed, float value, float limit) noexcept;
     static float warpWith (float amount, float phase) noexcept;
     /** One piece of a block (at most the work buffer's length), with its share of the gain ramp. */
     void renderChunk (juce::AudioBuffer<float>& out, int offset, int numSamples,
@@ -215,12 +237,11 @@ private:
     std::atomic<bool> hardSync { true };
     OutputFilter outputFilter;
     double outputFilterHz = 0.0;    // the master frequency the high-pass is designed for (0: none yet)
-    float rawTail[2] = { 0.0f, 0.0f };   // the last two samples before an inline high-pass
     double cornerCurvature[2] = { 0.0, 0.0 };   // per radian, at 0.5 pi and 1.5 pi (prepareTriangleCorners)
     double cornerRampSpan = 0.0;
     std::atomic<int> waveType { square };
     std::atomic<int> mode { naive };
-    juce::Random random;   // the random walk's own source, seeded differently for each oscillator
+    juce::uint64 walkSeed = (juce::uint64) juce::Random().getSeed();   // the random walk's own source, different for each oscillator
 
     JUCE_LEAK_DETECTOR (WaveGenerator)
 };

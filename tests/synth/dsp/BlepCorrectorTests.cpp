@@ -353,3 +353,67 @@ TEST (BlepCorrector, MixingDoesNotDependOnTheBlockSizes)
         }
     }
 }
+
+// An owner that filters the corrected block (the oscillators' DC high-pass) has both done in one
+// pass, a few samples at a time. The result must be that of correcting the whole block and then
+// filtering it, to the bit: the recorded sound of the synth depends on it.
+TEST (BlepCorrector, CorrectingAndFilteringInOnePassGivesTheSameSamples)
+{
+    juce::IIRCoefficients highPass (0.97, -1.94, 0.97, 1.0, -1.939, 0.9401);
+    const std::vector<int> sizes { 512, 3, 1, 64, 5, 4, 97, 2 };
+
+    // Steps, ramps and both, added at fractional positions; the scale changes between blocks.
+    const auto render = [&] (bool onePass)
+    {
+        BlepCorrector c;
+        JuceBiquad filter;
+        filter.setCoefficients (highPass);
+        juce::Random random (7);
+        std::vector<float> out;
+        float value = 0.3f;
+
+        for (size_t b = 0; b < 60; ++b)
+        {
+            const int n = sizes[b % sizes.size()];
+            c.setScale (b % 7 == 3 ? 0.05f : 0.6f + 0.05f * (float) (b % 5));
+            std::vector<float> block ((size_t) n);
+
+            for (int k = 0; k < n; ++k)
+            {
+                block[(size_t) k] = value;
+                if (random.nextFloat() < 0.08f)
+                {
+                    const float jump = random.nextFloat() - 0.5f;
+                    const int kind = random.nextInt (3);
+                    c.addCorrection ({ random.nextFloat() - (float) k, 0.0f, kind != 1 ? jump : 0.0f, kind != 0 ? 0.1f * jump : 0.0f });
+                    value -= jump;
+                }
+            }
+
+            if (onePass)
+            {
+                c.processBlock (block.data(), n, filter);
+            }
+            else
+            {
+                c.processBlock (block.data(), n);
+                filter.processSamples (block.data(), n);
+            }
+
+            out.insert (out.end(), block.begin(), block.end());
+        }
+
+        return std::make_tuple (out, c.getLastSample(), c.getLastSlope(), c.getNumPending());
+    };
+
+    const auto [separate, lastSample, lastSlope, pending] = render (false);
+    const auto [together, lastSampleTogether, lastSlopeTogether, pendingTogether] = render (true);
+
+    ASSERT_EQ (separate.size(), together.size());
+    for (size_t i = 0; i < separate.size(); ++i)
+        ASSERT_EQ (separate[i], together[i]) << "sample " << i;
+
+    EXPECT_EQ (lastSample, lastSampleTogether);
+    EXPECT_EQ (lastSlope, lastSlopeTogether);
+    EXPECT_EQ (pending, pendingTogether);
+}

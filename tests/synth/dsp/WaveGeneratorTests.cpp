@@ -250,6 +250,36 @@ TEST (WaveGenerator, BlockSizeDoesNotChangeTheSound)
     }
 }
 
+TEST (WaveGenerator, SteadyBandLimitedWavesDoNotDependOnTheBlockSize)
+{
+    // A steady wave (no sync, no glide) is generated, corrected and high-passed four samples at a
+    // time, with the samples that do not fill a group one by one: any block size gives the same
+    // samples, up to the rounding of the corrections' positions as they move on block by block.
+    for (int shape : { (int) WaveGenerator::square, (int) WaveGenerator::risingSaw, (int) WaveGenerator::fallingSaw,
+                       (int) WaveGenerator::triangle, (int) WaveGenerator::sine })
+    {
+        for (double frequency : { 97.0, 3520.0, 15000.0 })
+        {
+            auto render = [&] (int blockSize)
+            {
+                WaveGenerator g;
+                setUp (g, shape, WaveGenerator::bandLimited, frequency);
+                g.setOvertoneDepth (4.0f);   // long residuals: several at once in every group
+                return renderStereo (g, 4096, blockSize).first;
+            };
+
+            // The first block ramps the gain in over its own length; compare after the longest.
+            const auto reference = render (512);
+            for (int blockSize : { 1, 3, 4, 7, 64, 130 })
+            {
+                const auto other = render (blockSize);
+                for (size_t i = 512; i < reference.size(); ++i)
+                    ASSERT_NEAR (other[i], reference[i], 1.0e-3) << "shape " << shape << " at " << frequency << " Hz, block " << blockSize << ", sample " << i;
+            }
+        }
+    }
+}
+
 TEST (WaveGenerator, LongBlocksAreRenderedInPieces)
 {
     // A block longer than the prepared size renders without growing anything.
