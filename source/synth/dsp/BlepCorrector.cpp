@@ -518,23 +518,14 @@ void BlepCorrector::processBlock (float* samples, int numSamples, JuceBiquad& se
         int k0 = 0;
 
         for (; k0 + 4 <= numSamples; k0 += 4)
-        {
-            const auto sum = mixGroup (k0, _mm_loadu_ps (samples + k0));
-            samples[k0] = filter.processSample (_mm_cvtss_f32 (sum));
-            samples[k0 + 1] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (1, 1, 1, 1))));
-            samples[k0 + 2] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (2, 2, 2, 2))));
-            samples[k0 + 3] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (3, 3, 3, 3))));
-        }
+            filterGroup (filter, mixGroup (k0, _mm_loadu_ps (samples + k0)), samples + k0);
 
         if (k0 < numSamples)
         {
             // The last group of a block whose length is not a multiple of four, through a padded copy.
             alignas (16) float four[4] = {};
             std::copy (samples + k0, samples + numSamples, four);
-            _mm_store_ps (four, mixGroup (k0, _mm_load_ps (four)));
-
-            for (int j = 0; k0 + j < numSamples; ++j)
-                samples[k0 + j] = filter.processSample (four[j]);
+            filterGroup (filter, mixGroup (k0, _mm_load_ps (four)), samples + k0, numSamples - k0);
         }
 
         filter.endBlock();

@@ -132,6 +132,9 @@ public:
     /** Ends the block: rawTail holds the uncorrected block's last min (numSamples, 3) samples,
         remembered as processBlock would; then the corrections advance by the block. */
     void endGroups (const float* rawTail, int numSamples) noexcept;
+
+    /** Runs the first count samples of a group through filter, in order, into out. */
+    static void filterGroup (JuceBiquad& filter, __m128 group, float* out, int count = 4) noexcept;
    #endif
 
     /** What processBlock remembers of a block (its last sample and slope, see measureCorrections),
@@ -265,6 +268,23 @@ inline __m128 BlepCorrector::mixGroup (int k0, __m128 sum) noexcept
         ++first;
 
     return sum;
+}
+
+inline void BlepCorrector::filterGroup (JuceBiquad& filter, __m128 group, float* out, int count) noexcept
+{
+    if (count == 4)
+    {
+        out[0] = filter.processSample (_mm_cvtss_f32 (group));
+        out[1] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (group, group, _MM_SHUFFLE (1, 1, 1, 1))));
+        out[2] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (group, group, _MM_SHUFFLE (2, 2, 2, 2))));
+        out[3] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (group, group, _MM_SHUFFLE (3, 3, 3, 3))));
+        return;
+    }
+
+    alignas (16) float four[4];
+    _mm_store_ps (four, group);
+    for (int j = 0; j < count; ++j)
+        out[j] = filter.processSample (four[j]);
 }
 
 inline bool BlepCorrector::finishedAt (int index, float k) const noexcept

@@ -503,6 +503,16 @@ struct SteadyPhase
         }
     }
 };
+
+/** Runs a steady loop with the plain phase steps where they apply, else the general ones. */
+template <typename Loop>
+void runSteady (float phase, float step, float warpAmount, Loop&& loop) noexcept
+{
+    if (SteadyPhase<true>::canBePlain (phase, step, warpAmount))
+        loop (SteadyPhase<true> { step });
+    else
+        loop (SteadyPhase<false> { step });
+}
 } // namespace
 
 void WaveGenerator::finishFiltered (OutputFilter filter, const float* tail, int n, float p, float w, float previousWarped) noexcept
@@ -553,10 +563,7 @@ FERVOR_OWN_FUNCTION void WaveGenerator::generateFiltered (int n, float step, flo
         finishFiltered (filter, tail + 3 - m, n, p, w, w);
     };
 
-    if (SteadyPhase<true>::canBePlain (phase, step, warpAmount))
-        run (SteadyPhase<true> { step });
-    else
-        run (SteadyPhase<false> { step });
+    runSteady (phase, step, warpAmount, run);
 }
 
 #if FERVOR_BLEP_GROUPS
@@ -705,11 +712,7 @@ FERVOR_OWN_FUNCTION bool WaveGenerator::generateInGroups (int n, float step, flo
                 raw = groupValues<shape> (phases);
                 previous = w = p;
 
-                const auto sum = corrector.mixGroup (k0, raw);
-                out[k0] = filter.processSample (_mm_cvtss_f32 (sum));
-                out[k0 + 1] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (1, 1, 1, 1))));
-                out[k0 + 2] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (2, 2, 2, 2))));
-                out[k0 + 3] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (3, 3, 3, 3))));
+                BlepCorrector::filterGroup (filter, corrector.mixGroup (k0, raw), out + k0);
             }
 
             if (k0 > 0)
@@ -726,23 +729,17 @@ FERVOR_OWN_FUNCTION bool WaveGenerator::generateInGroups (int n, float step, flo
             const float b = generate (k0 + 1);
             const float c = generate (k0 + 2);
             const float d = generate (k0 + 3);
-            const auto sum = corrector.mixGroup (k0, _mm_setr_ps (a, b, c, d));
-            out[k0] = filter.processSample (_mm_cvtss_f32 (sum));
-            out[k0 + 1] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (1, 1, 1, 1))));
-            out[k0 + 2] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (2, 2, 2, 2))));
-            out[k0 + 3] = filter.processSample (_mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (3, 3, 3, 3))));
+            BlepCorrector::filterGroup (filter, corrector.mixGroup (k0, _mm_setr_ps (a, b, c, d)), out + k0);
         }
 
         if (k0 < n)
         {
+            // The samples that do not fill a group: the rest of the group adds nothing.
             alignas (16) float four[4] = {};
             for (int j = 0; k0 + j < n; ++j)
                 four[j] = generate (k0 + j);
 
-            _mm_store_ps (four, corrector.mixGroup (k0, _mm_load_ps (four)));
-
-            for (int j = 0; k0 + j < n; ++j)
-                out[k0 + j] = filter.processSample (four[j]);
+            BlepCorrector::filterGroup (filter, corrector.mixGroup (k0, _mm_load_ps (four)), out + k0, n - k0);
         }
 
         const float tail[3] = { beforeBeforeLast, beforeLast, last };
@@ -751,10 +748,7 @@ FERVOR_OWN_FUNCTION bool WaveGenerator::generateInGroups (int n, float step, flo
         finishFiltered (filter, tail + 3 - m, n, p, w, previous);
     };
 
-    if (SteadyPhase<true>::canBePlain (phase, step, warpAmount))
-        run (SteadyPhase<true> { step });
-    else
-        run (SteadyPhase<false> { step });
+    runSteady (phase, step, warpAmount, run);
 
     return true;
 }
