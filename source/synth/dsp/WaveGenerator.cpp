@@ -62,19 +62,21 @@ inline float remainderPi (float x) noexcept
     return std::fmod (x, pi);
 }
 
+/** The table's sine at a table position u inside [0, 100] (truncation is the floor there). */
+inline float sineAtTablePosition (const float* table, float u) noexcept
+{
+    const int i = (int) u;
+    const float a = table[i];
+    return a + (table[i + 1] - a) * (u - (float) i);
+}
+
 inline float sineLookup (float x) noexcept
 {
     const auto& table = getSineTable();
     const float u = x / twoPi * (float) sineTableSize;
 
     if (u >= 0.0f && u <= (float) sineTableSize)
-    {
-        // The phases an oscillator makes: truncation is the floor here, without a library call.
-        const int i = (int) u;
-        const float a = table[(size_t) i];
-        const float b = table[(size_t) i + 1];
-        return a + (b - a) * (u - (float) i);
-    }
+        return sineAtTablePosition (table.data(), u);   // the phases an oscillator makes
 
     if (! (std::abs (u) < 1.0e9f))
         return 0.0f;   // not a phase (a non-number or beyond float precision): no table index from it
@@ -534,6 +536,7 @@ FERVOR_OWN_FUNCTION void WaveGenerator::generateFiltered (int n, float step, flo
     float beforeBeforeLast = 0.0f, beforeLast = 0.0f, last = previousValue;
     juce::uint64 seed = walkSeed;
     const float walkLimit = 10.0f * increment;
+    const auto* sineTable = getSineTable().data();
 
     const auto run = [&] (auto phaseSteps)
     {
@@ -548,6 +551,8 @@ FERVOR_OWN_FUNCTION void WaveGenerator::generateFiltered (int n, float step, flo
 
             if constexpr (shape == randomWalk)
                 last = stepRandomWalk (seed, last, walkLimit);
+            else if constexpr (shape == sine && decltype (phaseSteps)::plain)
+                last = sineAtTablePosition (sineTable, p / twoPi * (float) sineTableSize);   // p is in [0, 2 pi)
             else
                 last = valueOf<shape> (w);
 
