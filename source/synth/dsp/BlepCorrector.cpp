@@ -508,7 +508,11 @@ void BlepCorrector::processBlock (float* samples, int numSamples) noexcept
 void BlepCorrector::processBlock (float* samples, int numSamples, JuceBiquad& section) noexcept
 {
    #if FERVOR_BLEP_GROUPS
-    if (numSamples > 0 && beginGroups (0))
+    bool rampsPending = false;
+    for (int i = 0; i < count; ++i)
+        rampsPending = rampsPending || slopes[(size_t) i] != 0.0f;
+
+    if (numSamples > 0 && (rampsPending || ! blockMixesStepsFaster()) && beginGroups (0))
     {
         const int tail = juce::jmin (numSamples, 3);
         float rawTail[3] = {};
@@ -543,6 +547,7 @@ void BlepCorrector::processBlock (float* samples, int numSamples, JuceBiquad& se
 bool BlepCorrector::beginGroups (int maxNewCorrections) noexcept
 {
     applyClearRequest();
+
     if (count + maxNewCorrections > getCapacity() || ! canMixInGroups())
         return false;
 
@@ -572,6 +577,13 @@ void BlepCorrector::endGroups (const float* rawTail, int numSamples) noexcept
         rememberBlockEnd (rawTail, numSamples);
         advanceBy (numSamples);
     }
+}
+
+bool BlepCorrector::blockMixesStepsFaster() const noexcept
+{
+    // Below 0.95 table points per sample the block mixer reads eight samples of a step from one
+    // window of the table; such residuals also last long, so many overlap.
+    return windowedReads && scale * oversampling < 0.95f;
 }
 #endif
 

@@ -123,6 +123,10 @@ public:
         the list. */
     bool beginGroups (int maxNewCorrections) noexcept;
 
+    /** Whether steps at the current scale cost less mixed block by block than in groups (on
+        processors where the block mixer reads eight samples at once). */
+    bool blockMixesStepsFaster() const noexcept;
+
     /** addCorrection between beginGroups and endGroups (inline: it runs in the generating loop). */
     void addInGroup (float position, float height, float slope) noexcept;
 

@@ -316,6 +316,47 @@ float WaveGenerator::nextRandomWalkValue() noexcept
     return previousValue;
 }
 
+/** The phase steps of the steady loops. Plain: no warp, the phase inside [0, 2 pi) and the step
+    inside (0, 2 pi), so the wrap is one compare-and-subtract (exact, as in wrapPhase) and the
+    warped phase is the phase. Otherwise the general wrap (and the loop warps). */
+namespace
+{
+template <bool isPlain>
+struct SteadyPhase
+{
+    static constexpr bool plain = isPlain;
+    float step;
+
+    static bool canBePlain (float phase, float step, float warpAmount) noexcept
+    {
+        return warpAmount == 0.0f && phase >= 0.0f && phase < twoPi && step > 0.0f && step < twoPi;
+    }
+
+    float next (float p) const noexcept
+    {
+        if constexpr (plain)
+        {
+            const float x = step + p;
+            return x >= twoPi ? x - twoPi : x;
+        }
+        else
+        {
+            return wrapPhase (step + p + 0.0f);
+        }
+    }
+};
+
+/** Runs a steady loop with the plain phase steps where they apply, else the general ones. */
+template <typename Loop>
+void runSteady (float phase, float step, float warpAmount, Loop&& loop) noexcept
+{
+    if (SteadyPhase<true>::canBePlain (phase, step, warpAmount))
+        loop (SteadyPhase<true> { step });
+    else
+        loop (SteadyPhase<false> { step });
+}
+} // namespace
+
 //==============================================================================
 bool WaveGenerator::generateNaive (int n, OutputFilter* inlineFilter) noexcept
 {
@@ -445,6 +486,17 @@ bool WaveGenerator::generateSteady (int n, float warpAmount, bool record, Output
        #endif
     }
 
+   #if FERVOR_BLEP_GROUPS
+    if constexpr (shape == fallingSaw || shape == risingSaw || shape == square || shape == triangle)
+    {
+        if (SteadyPhase<true>::canBePlain (phase, step, warpAmount))
+        {
+            generatePlainInGroups<shape> (n, step, record);
+            return false;
+        }
+    }
+   #endif
+
     float p = phase, w = warpedPhase, previous = previousWarpedPhase, value = previousValue;
     juce::uint64 seed = walkSeed;
     const float walkLimit = 10.0f * increment;
@@ -476,46 +528,6 @@ bool WaveGenerator::generateSteady (int n, float warpAmount, bool record, Output
     return false;
 }
 
-/** The phase steps of the steady loops. Plain: no warp, the phase inside [0, 2 pi) and the step
-    inside (0, 2 pi), so the wrap is one compare-and-subtract (exact, as in wrapPhase) and the
-    warped phase is the phase. Otherwise the general wrap (and the loop warps). */
-namespace
-{
-template <bool isPlain>
-struct SteadyPhase
-{
-    static constexpr bool plain = isPlain;
-    float step;
-
-    static bool canBePlain (float phase, float step, float warpAmount) noexcept
-    {
-        return warpAmount == 0.0f && phase >= 0.0f && phase < twoPi && step > 0.0f && step < twoPi;
-    }
-
-    float next (float p) const noexcept
-    {
-        if constexpr (plain)
-        {
-            const float x = step + p;
-            return x >= twoPi ? x - twoPi : x;
-        }
-        else
-        {
-            return wrapPhase (step + p + 0.0f);
-        }
-    }
-};
-
-/** Runs a steady loop with the plain phase steps where they apply, else the general ones. */
-template <typename Loop>
-void runSteady (float phase, float step, float warpAmount, Loop&& loop) noexcept
-{
-    if (SteadyPhase<true>::canBePlain (phase, step, warpAmount))
-        loop (SteadyPhase<true> { step });
-    else
-        loop (SteadyPhase<false> { step });
-}
-} // namespace
 
 void WaveGenerator::finishFiltered (OutputFilter filter, const float* tail, int n, float p, float w, float previousWarped) noexcept
 {
@@ -613,7 +625,7 @@ __m128 WaveGenerator::groupValues (__m128 w) noexcept
     }
 }
 
-template <int shape>
+template <int shape, bool inGroups>
 void WaveGenerator::addGroupCorrections (int k0, __m128 previous, __m128 w) noexcept
 {
     // addShapeCorrection for four samples at once: the phase moved by b since the sample
@@ -659,17 +671,64 @@ void WaveGenerator::addGroupCorrections (int k0, __m128 previous, __m128 w) noex
         const bool marked = markers[j] != 0.0f;   // an all-ones mask reads as a non-number
 
         if constexpr (shape == triangle)
-            corrector.addInGroup (position, 0.0f, triangleCornerSlope (marked ? 0 : 1));
+            addCorrection<inGroups> (position, 0.0f, triangleCornerSlope (marked ? 0 : 1));
         else if constexpr (shape == square)
-            corrector.addInGroup (position, marked ? -2.0f : 2.0f, 0.0f);
+            addCorrection<inGroups> (position, marked ? -2.0f : 2.0f, 0.0f);
         else
-            corrector.addInGroup (position, shape == fallingSaw ? -2.0f : 2.0f, 0.0f);
+            addCorrection<inGroups> (position, shape == fallingSaw ? -2.0f : 2.0f, 0.0f);
     }
+}
+
+template <int shape>
+FERVOR_OWN_FUNCTION void WaveGenerator::generatePlainInGroups (int n, float step, bool record) noexcept
+{
+    // The naive wave (and its discontinuities) with plain phase steps, the shape and the search
+    // taking four phases at once; the corrections are mixed and the high-pass run afterwards.
+    const SteadyPhase<true> steps { step };
+    float p = phase, previous = previousWarpedPhase, value = previousValue;
+    float* out = workBuffer.data();
+    int k0 = 0;
+
+    for (; k0 + 4 <= n; k0 += 4)
+    {
+        const float p0 = steps.next (p);
+        const float p1 = steps.next (p0);
+        const float p2 = steps.next (p1);
+        p = steps.next (p2);
+
+        const auto phases = _mm_setr_ps (p0, p1, p2, p);
+        if (record)
+            addGroupCorrections<shape, false> (k0, _mm_setr_ps (previous, p0, p1, p2), phases);
+
+        _mm_storeu_ps (out + k0, groupValues<shape> (phases));
+        previous = p;
+    }
+
+    if (k0 > 0)
+        value = out[k0 - 1];
+
+    for (; k0 < n; ++k0)
+    {
+        p = steps.next (p);
+        if (record)
+            addShapeCorrection<shape> (k0, previous, p, 0.0f, 0.0f);
+
+        value = fixedShapeValue<shape> (p);
+        out[k0] = value;
+        previous = p;
+    }
+
+    phase = warpedPhase = previousWarpedPhase = p;
+    previousValue = value;
 }
 
 template <int shape>
 FERVOR_OWN_FUNCTION bool WaveGenerator::generateInGroups (int n, float step, float warpAmount, OutputFilter& inlineFilter) noexcept
 {
+    if constexpr (shape != triangle)
+        if (corrector.blockMixesStepsFaster())
+            return false;
+
     // Each shape finds at most one discontinuity per sample; without warp, at most two per cycle.
     const int maxNew = warpAmount == 0.0f ? 2 * ((int) ((float) n * step / twoPi) + 2) : n;
     if (! corrector.beginGroups (juce::jmin (n, maxNew)))
@@ -713,7 +772,7 @@ FERVOR_OWN_FUNCTION bool WaveGenerator::generateInGroups (int n, float step, flo
                 p = phaseSteps.next (p2);
 
                 const auto phases = _mm_setr_ps (p0, p1, p2, p);
-                addGroupCorrections<shape> (k0, _mm_setr_ps (previous, p0, p1, p2), phases);
+                addGroupCorrections<shape, true> (k0, _mm_setr_ps (previous, p0, p1, p2), phases);
                 raw = groupValues<shape> (phases);
                 previous = w = p;
 

@@ -167,7 +167,10 @@ private:
     /** The shape's values at four phases inside [0, 2 pi). */
     template <int shape> static __m128 groupValues (__m128 phases) noexcept;
     /** The discontinuities passed between four samples' phases and those before them. */
-    template <int shape> void addGroupCorrections (int firstSample, __m128 previousPhases, __m128 phases) noexcept;
+    template <int shape, bool inGroups> void addGroupCorrections (int firstSample, __m128 previousPhases, __m128 phases) noexcept;
+    /** A steady saw, square or triangle with plain phase steps, uncorrected, four samples at a
+        time (recording its discontinuities when record is set). */
+    template <int shape> void generatePlainInGroups (int n, float step, bool record) noexcept;
    #endif
     /** A steady sine or random walk with nothing to correct, high-passed as it is generated. */
     template <int shape> void generateFiltered (int n, float step, float warpAmount, OutputFilter& filter) noexcept;
