@@ -116,13 +116,6 @@ MySharedData::MySharedData()
     deviceSetup.sampleRate = 44100.0;
     deviceSetup.bufferSize = 512;
 
-    // The program's look and feel, new with every shared object. StyleSheets are deleted at
-    // framework shutdown, so one that stops being the default stays valid for its users.
-    // Changing the default touches every component, so it happens on the message thread: built
-    // elsewhere, the object hands the change over (waiting for the message-manager lock here
-    // could wait for ever on a message thread that is itself acquiring this object).
-    installStyleSheet (true);
-
     lastUsedFolder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
@@ -150,6 +143,15 @@ MySharedData::MySharedData()
 
     loadUserData();
     installContentPacks();
+
+    // The program's look and feel, new with every shared object. StyleSheets are deleted at
+    // framework shutdown, so one that stops being the default stays valid for its users.
+    // Changing the default touches every component, so it happens on the message thread: built
+    // elsewhere, the object hands the change over (waiting for the message-manager lock here
+    // could wait for ever on a message thread that is itself acquiring this object). Handed over
+    // last: the framework's desktop, which the command manager above creates on this thread
+    // without a lock, then exists before the message thread looks for it.
+    installStyleSheet (true);
 }
 
 MySharedData::~MySharedData()
