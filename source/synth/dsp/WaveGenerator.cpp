@@ -679,6 +679,25 @@ void WaveGenerator::addGroupCorrections (int k0, __m128 previous, __m128 w) noex
     }
 }
 
+template <int shape, bool inGroups>
+forcedinline __m128 WaveGenerator::nextPlainGroup (int k0, float step, float& p, float& previous, bool record) noexcept
+{
+    // The phase steps one sample at a time, as ever; the shape and the search for
+    // discontinuities then take the group's four phases at once.
+    const SteadyPhase<true> steps { step };
+    const float p0 = steps.next (p);
+    const float p1 = steps.next (p0);
+    const float p2 = steps.next (p1);
+    p = steps.next (p2);
+
+    const auto phases = _mm_setr_ps (p0, p1, p2, p);
+    if (record)
+        addGroupCorrections<shape, inGroups> (k0, _mm_setr_ps (previous, p0, p1, p2), phases);
+
+    previous = p;
+    return groupValues<shape> (phases);
+}
+
 template <int shape>
 FERVOR_OWN_FUNCTION void WaveGenerator::generatePlainInGroups (int n, float step, bool record) noexcept
 {
@@ -690,19 +709,7 @@ FERVOR_OWN_FUNCTION void WaveGenerator::generatePlainInGroups (int n, float step
     int k0 = 0;
 
     for (; k0 + 4 <= n; k0 += 4)
-    {
-        const float p0 = steps.next (p);
-        const float p1 = steps.next (p0);
-        const float p2 = steps.next (p1);
-        p = steps.next (p2);
-
-        const auto phases = _mm_setr_ps (p0, p1, p2, p);
-        if (record)
-            addGroupCorrections<shape, false> (k0, _mm_setr_ps (previous, p0, p1, p2), phases);
-
-        _mm_storeu_ps (out + k0, groupValues<shape> (phases));
-        previous = p;
-    }
+        _mm_storeu_ps (out + k0, nextPlainGroup<shape, false> (k0, step, p, previous, record));
 
     if (k0 > 0)
         value = out[k0 - 1];
@@ -760,21 +767,12 @@ FERVOR_OWN_FUNCTION bool WaveGenerator::generateInGroups (int n, float step, flo
 
         if constexpr (decltype (phaseSteps)::plain)
         {
-            // The phase steps one sample at a time, as ever; the shape and the search for
-            // discontinuities then take the group's four phases at once.
             __m128 raw = _mm_setzero_ps();
 
             for (; k0 + 4 <= n; k0 += 4)
             {
-                const float p0 = phaseSteps.next (p);
-                const float p1 = phaseSteps.next (p0);
-                const float p2 = phaseSteps.next (p1);
-                p = phaseSteps.next (p2);
-
-                const auto phases = _mm_setr_ps (p0, p1, p2, p);
-                addGroupCorrections<shape, true> (k0, _mm_setr_ps (previous, p0, p1, p2), phases);
-                raw = groupValues<shape> (phases);
-                previous = w = p;
+                raw = nextPlainGroup<shape, true> (k0, step, p, previous, true);
+                w = p;
 
                 BlepCorrector::filterGroup (filter, corrector.mixGroup (k0, raw), out + k0);
             }

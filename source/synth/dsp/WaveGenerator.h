@@ -168,6 +168,10 @@ private:
     template <int shape> static __m128 groupValues (__m128 phases) noexcept;
     /** The discontinuities passed between four samples' phases and those before them. */
     template <int shape, bool inGroups> void addGroupCorrections (int firstSample, __m128 previousPhases, __m128 phases) noexcept;
+    /** The next four samples of a steady wave with plain phase steps from p (p and previous
+        move on), recording their discontinuities when record is set. */
+    template <int shape, bool inGroups>
+    __m128 nextPlainGroup (int firstSample, float step, float& p, float& previous, bool record) noexcept;
     /** A steady saw, square or triangle with plain phase steps, uncorrected, four samples at a
         time (recording its discontinuities when record is set). */
     template <int shape> void generatePlainInGroups (int n, float step, bool record) noexcept;
