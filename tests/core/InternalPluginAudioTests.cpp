@@ -112,14 +112,36 @@ TEST_F (InternalPluginAudioRoadTest, WithoutPlayHeadTheOutputIsSilentAndOnlyInpu
     p.audioNode.removeMeterReader();
 }
 
-TEST_F (InternalPluginAudioRoadTest, PrepareSizesTheDryBufferAndCallsTheSubclass)
+TEST_F (InternalPluginAudioRoadTest, PrepareSizesTheDryBufferOnlyWhereSomethingReadsItAndCallsTheSubclass)
 {
-    InternalPluginTestProcessor p;
-    p.prepareToPlay (48000.0, 300);
-    EXPECT_EQ (p.dryBuffer.getNumChannels(), 2);
-    EXPECT_EQ (p.dryBuffer.getNumSamples(), 600);
-    EXPECT_EQ (p.prepareCount, 1);
-    EXPECT_EQ (p.getSampleRate(), 48000.0);
+    const struct
+    {
+        const char* name;
+        bool topLevel, asked, askedAfterPrepare;
+        int channels, samples;
+    } cases[] = {
+        { "nested, nobody asked", false, false, false, 0, 0 },
+        { "nested, the owner asked", false, true, false, 2, 600 },
+        { "nested, asked once prepared", false, false, true, 2, 600 },
+        { "top level", true, false, false, 2, 600 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        InternalPluginTestProcessor p;
+        p.topLevel = c.topLevel;
+        p.setKeepsDryCopy (c.asked);
+        p.prepareToPlay (48000.0, 300);
+
+        if (c.askedAfterPrepare)
+            p.setKeepsDryCopy (true);
+
+        EXPECT_EQ (p.dryBuffer.getNumChannels(), c.channels);
+        EXPECT_EQ (p.dryBuffer.getNumSamples(), c.samples);
+        EXPECT_EQ (p.prepareCount, 1);
+        EXPECT_EQ (p.getSampleRate(), 48000.0);
+    }
 }
 
 TEST_F (InternalPluginAudioRoadTest, ProgramChangesStepThroughPresets)
@@ -256,6 +278,39 @@ TEST_F (InternalPluginAudioRoadTest, NestedProcessorSkipsTheOutputStage)
     juce::MidiBuffer midi;
     p.processBlock (b, midi);
     EXPECT_FLOAT_EQ (b.getSample (1, 50), 0.5f);
+}
+
+TEST_F (InternalPluginAudioRoadTest, NestedProcessorCopiesItsInputOnlyForAnOwnerThatRunsItsOutputStage)
+{
+    // Wet = 3x, dry = 1x: at mix 0.5 the owner's run of the output stage gives 2x at the node's gain.
+    const auto nodeGain = 0.70795f;
+    InternalPluginTestProcessor unasked, asked;
+    asked.setKeepsDryCopy (true);
+
+    for (auto* p : { &unasked, &asked })
+    {
+        prepare (*p, false);
+        p->wetFactor = 3.0f;
+        p->mixParam.setNormalisedValue (0.5f, false, 0.0);
+    }
+
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        auto b = constantBlock (1.0f);
+        unasked.processBlock (b, midi);
+        EXPECT_FLOAT_EQ (b.getSample (0, 10), 3.0f) << "a nested processor passes its wet output";
+
+        b = constantBlock (1.0f);
+        asked.processBlock (b, midi);
+        asked.applyOutputStage (b);
+
+        if (i > 1)
+            EXPECT_NEAR (b.getSample (1, 10), 2.0f * nodeGain, 1.0e-3f) << "wet and dry at half gain";
+    }
+
+    EXPECT_EQ (unasked.dryBuffer.getNumChannels(), 0) << "nothing was copied";
 }
 
 TEST_F (InternalPluginAudioRoadTest, NestedProcessorMeasuresOnlyWhileAMeterReads)

@@ -175,6 +175,9 @@ void InternalPlugin::setUpTopLevel()
 {
     topLevel = true;
 
+    if (getSampleRate() > 0.0)
+        sizeDryBuffer();
+
     if (effectsHost == nullptr)
     {
         effectsHost = EffectsChain::make ("FXHost", "Effects Host");

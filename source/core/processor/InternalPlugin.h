@@ -92,8 +92,16 @@ public:
     /** The per-block MIDI and parameter work: activity level, program-change preset steps, the
         MIDI monitor ring, MIDI learn, automators and modulation ramps. */
     void processMidiAndAutomation (int numSamples, juce::MidiBuffer& midi);
-    /** The dry/wet mix by "Mix" ("Enabled" off mixes 0) and the audio node's gain stage. */
+    /** The dry/wet mix by "Mix" ("Enabled" off mixes 0) and the audio node's gain stage. The top
+        level runs it itself; an owner that runs it on a nested processor asks for the dry copy
+        first (setKeepsDryCopy). */
     void applyOutputStage (juce::AudioBuffer<float>& buffer);
+    /** Asks a nested processor to keep a copy of each block's input for its output stage. Called
+        once by the owner that runs applyOutputStage on it, off the audio thread (usually in its
+        constructor); nested processors nobody asked skip the copy. */
+    void setKeepsDryCopy (bool shouldKeep);
+    /** Whether each block's input is copied for the output stage: the top level, or when asked. */
+    bool keepsDryCopy() const noexcept { return topLevel || dryCopyRequested; }
     float getCpuLoad() const noexcept { return cpuLoad.load (std::memory_order_relaxed); }
     /** Whether "Enabled" is on. An owner skips an embedded processor that is off and does nothing
         then (an analyser), rather than running it through the whole audio road. */
@@ -257,7 +265,7 @@ public:
     std::unique_ptr<EffectsChain> effectsHost;
     MidiParam enabledParam;
     MidiParam mixParam;
-    juce::AudioBuffer<float> dryBuffer { 0, 0 };
+    juce::AudioBuffer<float> dryBuffer { 0, 0 };   // sized only while keepsDryCopy()
     float mixRamp = 0.0f;
     MidiParam liveParam;
     DeferredChangeMessage editorNotice { *this };
@@ -287,6 +295,9 @@ private:
     void writeMonitorEvent (const juce::MidiMessage& message);
     void zeroBrokenChannels (juce::AudioBuffer<float>& buffer) noexcept;
     void processSlice (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    /** Sizes the dry copy for the prepared block, or frees it when nothing reads it (never on the
+        audio thread). */
+    void sizeDryBuffer();
     void refreshPresetNameFlag();
     static float activityValue (const juce::MidiMessage& message, float previous) noexcept;
     static float followLevel (float level, bool hadEvents, float value) noexcept;
@@ -298,6 +309,7 @@ private:
     juce::ValueTree parametersAppliedTree;   // the last state whose parameters were set on the caller's thread
     juce::MidiBuffer workingMidi, learnMidi, sliceMidi, slicedMidiOut;
     int preparedBlockSize = 0;
+    bool dryCopyRequested = false;
     std::atomic<bool> hasPresetName { false };
     std::atomic<bool> dirtyFlag { true };
 

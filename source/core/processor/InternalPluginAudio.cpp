@@ -22,11 +22,6 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumExpectedSample
 
     setRateAndBufferSizeDetails (sampleRate, maximumExpectedSamplesPerBlock);
 
-    const auto dryLength = 2 * juce::jmax (0, maximumExpectedSamplesPerBlock);
-
-    if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != dryLength)
-        dryBuffer.setSize (2, dryLength);
-
     workingMidi.ensureSize (midiBytesReserved);
     learnMidi.ensureSize (midiBytesReserved);
     sliceMidi.ensureSize (midiBytesReserved);
@@ -47,6 +42,28 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumExpectedSample
     }
 
     prepare (sampleRate, maximumExpectedSamplesPerBlock);
+
+    // After the subclass's prepare, which may have made this the top level.
+    sizeDryBuffer();
+}
+
+void InternalPlugin::setKeepsDryCopy (bool shouldKeep)
+{
+    dryCopyRequested = shouldKeep;
+
+    if (getSampleRate() > 0.0)
+        sizeDryBuffer();
+}
+
+void InternalPlugin::sizeDryBuffer()
+{
+    const juce::ScopedLock sl (getCallbackLock());
+
+    const auto channels = keepsDryCopy() ? 2 : 0;
+    const auto length = keepsDryCopy() ? 2 * preparedBlockSize : 0;
+
+    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != length)
+        dryBuffer.setSize (channels, length);
 }
 
 void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
@@ -124,7 +141,7 @@ void InternalPlugin::processSlice (juce::AudioBuffer<float>& buffer, juce::MidiB
         return;
 
     // A nested processor's meters serve nobody unless a meter shows them; the top level keeps
-    // its own. (The dry copy stays: an owner may run a nested processor's output stage.)
+    // its own.
     const bool metered = topLevel || audioNode.hasMeterReaders();
 
     if (metered)
@@ -167,7 +184,9 @@ void InternalPlugin::processSlice (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (topLevel)
         zeroBrokenChannels (buffer);
 
-    dryBuffer.makeCopyOf (buffer, true);
+    // Only the output stage reads the dry copy; prepare sized it when something will.
+    if (dryBuffer.getNumChannels() != 0)
+        dryBuffer.makeCopyOf (buffer, true);
 
     updateParameters();
     process (buffer, workingMidi);
@@ -311,6 +330,8 @@ void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer&
 //==============================================================================
 void InternalPlugin::applyOutputStage (juce::AudioBuffer<float>& buffer)
 {
+    jassert (keepsDryCopy());   // an owner running a nested output stage asks for the copy first
+
     if (isBusy() || dryBuffer.getNumChannels() == 0)
         return;
 
