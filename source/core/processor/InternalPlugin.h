@@ -10,7 +10,9 @@
 #include "params/ParameterNotifier.h"
 #include "params/ObjectWithParamArray.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -90,7 +92,9 @@ public:
     // Audio road
 
     /** The per-block MIDI and parameter work: activity level, program-change preset steps, the
-        MIDI monitor ring, MIDI learn, automators and modulation ramps. */
+        MIDI monitor ring, MIDI learn, automators and modulation ramps. Only the parameters with
+        something to do are visited: those learning or mapped to MIDI (in a block with events),
+        and those whose automation runs or whose modulation moves. */
     void processMidiAndAutomation (int numSamples, juce::MidiBuffer& midi);
     /** The dry/wet mix by "Mix" ("Enabled" off mixes 0) and the audio node's gain stage. The top
         level runs it itself; an owner that runs it on a nested processor asks for the dry copy
@@ -298,6 +302,12 @@ private:
     /** Sizes the dry copy for the prepared block, or frees it when nothing reads it (never on the
         audio thread). */
     void sizeDryBuffer();
+    /** Has the registered parameters from the index on report the start of an automation or a
+        modulation, so that the per-block loop visits only the busy ones. */
+    void watchParameterActivity (int firstIndex);
+    /** One block of a parameter's automator and modulation ramp; returns whether it still has work
+        for the next block. */
+    bool runParameterBlock (MidiParam& param, int numSamples) noexcept;
     void refreshPresetNameFlag();
     static float activityValue (const juce::MidiMessage& message, float previous) noexcept;
     static float followLevel (float level, bool hadEvents, float value) noexcept;
@@ -310,6 +320,14 @@ private:
     juce::MidiBuffer workingMidi, learnMidi, sliceMidi, slicedMidiOut;
     int preparedBlockSize = 0;
     bool dryCopyRequested = false;
+
+    // One bit per registered parameter. A parameter sets its bit in paramActivity when its
+    // automation or modulation starts or another thread asks for a change; the audio thread takes
+    // those bits into liveParams and keeps a bit while the parameter stays busy. Parameters that
+    // another owner already watches, and any beyond the words, are visited every block.
+    static constexpr int numActivityWords = 8;
+    std::array<std::atomic<std::uint64_t>, numActivityWords> paramActivity {};
+    std::array<std::uint64_t, numActivityWords> liveParams {}, alwaysVisited {};
     std::atomic<bool> hasPresetName { false };
     std::atomic<bool> dirtyFlag { true };
 

@@ -307,24 +307,73 @@ void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer&
 
     const auto numRegistered = getParameters().size();
 
+    // Only a learning or mapped parameter does anything with the events.
     if (hasEvents)
         for (int i = 0; i < numRegistered; ++i)
-            if (auto* param = getParam (i))
+            if (auto* param = getParam (i); param != nullptr && (param->isLearning() || param->hasMappings()))
                 param->processMidi (learnMidi, {}, param->getValue());
 
-    for (int i = 0; i < numRegistered; ++i)
+    // The busy parameters, in index order: the watched ones by their bits, then any beyond.
+    const auto numWatched = juce::jmin (numRegistered, numActivityWords * 64);
+
+    for (int w = 0; w * 64 < numWatched; ++w)
+    {
+        auto busy = liveParams[(size_t) w] | alwaysVisited[(size_t) w];
+
+        // (A plain load first: the exchange locks the bus, and nearly every block has nothing new.)
+        if (paramActivity[(size_t) w].load (std::memory_order_relaxed) != 0)
+            busy |= paramActivity[(size_t) w].exchange (0);
+
+        std::uint64_t stillBusy = 0;
+
+        for (; busy != 0; busy &= busy - 1)
+        {
+            const auto bit = __builtin_ctzll (busy);
+
+            if (auto* param = getParam (w * 64 + bit); param != nullptr && runParameterBlock (*param, numSamples))
+                stillBusy |= std::uint64_t { 1 } << bit;
+        }
+
+        liveParams[(size_t) w] = stillBusy;
+    }
+
+    for (int i = numWatched; i < numRegistered; ++i)
+        if (auto* param = getParam (i))
+            runParameterBlock (*param, numSamples);
+
+    learnMidi.clear();
+}
+
+bool InternalPlugin::runParameterBlock (MidiParam& param, int numSamples) noexcept
+{
+    if (param.isAutomationRunning())
+        if (auto* automator = param.findAutomator(); automator != nullptr && automator->getTarget() != nullptr && automator->isRunning())
+            automator->process (numSamples, currentPlayHead.load());
+
+    param.advanceModulation (numSamples);
+
+    return param.isAutomationRunning() || ! param.isModulationIdle();
+}
+
+void InternalPlugin::watchParameterActivity (int firstIndex)
+{
+    const auto numWatched = juce::jmin (getParameters().size(), numActivityWords * 64);
+
+    for (int i = firstIndex; i < numWatched; ++i)
     {
         if (auto* param = getParam (i))
         {
-            if (param->isAutomationRunning())
-                if (auto* automator = param->getAutomator(); automator != nullptr && automator->getTarget() != nullptr && automator->isRunning())
-                    automator->process (numSamples, currentPlayHead.load());
+            const auto word = (size_t) (i / 64);
+            const auto bit = std::uint64_t { 1 } << (i % 64);
 
-            param->advanceModulation (numSamples);
+            if (param->hasModulationActivityFlag())
+                alwaysVisited[word] |= bit;
+            else
+                param->setModulationActivityFlag (&paramActivity[word], bit);
+
+            paramActivity[word].fetch_or (bit);   // the first block looks at each one
         }
     }
-
-    learnMidi.clear();
 }
 
 //==============================================================================
