@@ -64,9 +64,13 @@ RingModProcessor::RingModProcessor()
     chorus.getParam (ChorusProcessor::stereoIndex)->setPlainValue (1.0f);
     chorus.getParam (ChorusProcessor::depthIndex)->setNormalisedValue (0.66f, false, 0.0);
 
-    // The stages start switched off.
+    // The stages start switched off. Each one's own output stage mixes its input back in (see
+    // runStage), so each keeps a dry copy.
     for (auto* stage : std::initializer_list<InternalPlugin*> { &flanger, &chorus, &filterStage })
+    {
         stage->enabledParam.setPlainValue (0.0f);
+        stage->setKeepsDryCopy (true);
+    }
 
     scopeFifo.setSize (scopeFifoSize);
 

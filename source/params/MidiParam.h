@@ -225,6 +225,13 @@ public:
         activityBit = bit;
     }
 
+    /** Whether an owner already watches this parameter through setModulationActivityFlag. */
+    bool hasModulationActivityFlag() const noexcept { return activityFlags != nullptr; }
+
+    /** Sets the activity bit (see setModulationActivityFlag) when the automation starts, so the
+        owner's per-block loop runs it from the next block. Any thread, once the automator runs. */
+    void noteAutomationStarted() noexcept { markModulationActive(); }
+
     /** Lets an owner's per-block loop read only the values that changed: from now on each change
         of the value (on any thread, after the new value is visible) sets the bit in the flags.
         Called by the owner once, before audio starts. */

@@ -81,7 +81,12 @@ void ParameterAutomator::setRunning (bool shouldRun)
     running.store (shouldRun);
 
     if (shouldRun)
+    {
         updateRate();
+
+        if (target != nullptr)
+            target->noteAutomationStarted();
+    }
 
     sendChangeMessage();
 }

@@ -42,9 +42,10 @@ FervorSynthAP::FervorSynthAP()
     while (getEffectsHost()->getNumSlots() < 4)
         getEffectsHost()->addSlot();
 
-    pushedValues.fill (std::numeric_limits<float>::quiet_NaN());
     makeParameters();
     createAutomators();
+    watchValueChanges();
+    forgetPushedValues();
 
     addGroup (3, 9, "Envelope");
     addGroup (10, 15, "Filter");

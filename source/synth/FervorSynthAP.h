@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 /**
@@ -156,6 +157,12 @@ private:
     void relinkEffectParameters();
     void mirrorAutomators();
     void createAutomators();
+    /** Has each synth parameter flag its value changes (see changedValues). */
+    void watchValueChanges();
+    /** Makes the next block copy every value to the voices again. */
+    void forgetPushedValues() noexcept;
+    /** Copies a synth parameter's value to the voices (or where it acts) if it changed. Audio thread. */
+    void pushChangedValue (int index);
     void applyMasterStage (juce::AudioBuffer<float>& buffer, int n);
     void feedScope (const juce::AudioBuffer<float>& buffer, int n);
     void applyZoneLayout (int masterPitchbendRange);
@@ -178,6 +185,8 @@ private:
     bool constructed = false;
     /** The values last copied to the voices (NaN: copy at the next block). Audio thread. */
     std::array<float, numSynthParams> pushedValues;
+    /** One bit per synth parameter, set by each change of its value: a block copies only those. */
+    std::array<std::atomic<std::uint64_t>, (numSynthParams + 63) / 64> changedValues {};
     /** Whether the voices' automators were last told to run. Audio thread. */
     std::array<bool, numSynthParams> voicesAutomated {};
 

@@ -32,7 +32,7 @@ void FervorSynthAP::prepare (double r, int b)
         if (auto* voice = synthesiser->getSynthVoice (n))
             voice->prepare (r, b);
 
-    pushedValues.fill (std::numeric_limits<float>::quiet_NaN());
+    forgetPushedValues();
 
     getEffectsHost()->prepare (r, b);
     filterLfo.prepareToPlay (r, b);

@@ -150,7 +150,7 @@ void FervorSynthAP::rebuildVoicesLocked (juce::OwnedArray<FervSynthVoice>& newVo
 
     synthesiser->setVoiceStealingEnabled (true);
     synthesiser->setCurrentPlaybackSampleRate (r);
-    pushedValues.fill (std::numeric_limits<float>::quiet_NaN());
+    forgetPushedValues();
 
     sendChangeMessage();
 }
@@ -210,55 +210,84 @@ void FervorSynthAP::updateParameters()
 
     // The voices play the synth's values: each changed one is copied as a plain value (a voice
     // parameter's range can differ from the synth's, and the voice must play what the synth shows).
-    for (int i = 0; i < numSynthParams; ++i)
+    // Only the parameters whose value changed since the last block are looked at.
+    for (size_t w = 0; w < changedValues.size(); ++w)
     {
-        auto* synthParam = getParam (i);
-        const auto value = synthParam->getPlainValue();
-        auto& pushed = pushedValues[(size_t) i];
-
-        if (value == pushed)
+        // (A plain load first: the exchange locks the bus, and nearly every block has nothing new.)
+        if (changedValues[w].load (std::memory_order_relaxed) == 0)
             continue;
 
-        pushed = value;
+        for (auto bits = changedValues[w].exchange (0); bits != 0; bits &= bits - 1)
+            pushChangedValue ((int) w * 64 + __builtin_ctzll (bits));
+    }
+}
 
-        if (const auto g = voiceCounterpart (i); g >= 0)
+void FervorSynthAP::watchValueChanges()
+{
+    for (int i = 0; i < numSynthParams; ++i)
+        getParam (i)->setValueChangeFlag (&changedValues[(size_t) (i / 64)], std::uint64_t { 1 } << (i % 64));
+}
+
+void FervorSynthAP::forgetPushedValues() noexcept
+{
+    pushedValues.fill (std::numeric_limits<float>::quiet_NaN());
+
+    for (size_t w = 0; w < changedValues.size(); ++w)
+    {
+        const auto first = (int) w * 64;
+        const auto count = juce::jmin (64, numSynthParams - first);
+        changedValues[w].fetch_or (count == 64 ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << count) - 1);
+    }
+}
+
+void FervorSynthAP::pushChangedValue (int i)
+{
+    auto* synthParam = getParam (i);
+    const auto value = synthParam->getPlainValue();
+    auto& pushed = pushedValues[(size_t) i];
+
+    if (value == pushed)
+        return;
+
+    pushed = value;
+
+    if (const auto g = voiceCounterpart (i); g >= 0)
+    {
+        for (int n = 0; n < synthesiser->getNumVoices(); ++n)
+            if (auto* voice = synthesiser->getSynthVoice (n))
+                if (auto* vp = voice->getParam (g))
+                    vp->setPlainValue (value);
+
+        return;
+    }
+
+    switch (i)
+    {
+        case filterEnvStrParam:
         {
+            const auto strength = synthParam->getNormalisedValue();
+
             for (int n = 0; n < synthesiser->getNumVoices(); ++n)
                 if (auto* voice = synthesiser->getSynthVoice (n))
-                    if (auto* vp = voice->getParam (g))
-                        vp->setPlainValue (value);
-
-            continue;
+                    voice->filterEnvelopeStrength = strength;
+            break;
         }
 
-        switch (i)
-        {
-            case filterEnvStrParam:
-            {
-                const auto strength = synthParam->getNormalisedValue();
+        case portamentoParam:
+            for (int n = 0; n < synthesiser->getNumVoices(); ++n)
+                if (auto* voice = synthesiser->getSynthVoice (n))
+                    voice->glideSpeed = value;
+            break;
 
-                for (int n = 0; n < synthesiser->getNumVoices(); ++n)
-                    if (auto* voice = synthesiser->getSynthVoice (n))
-                        voice->filterEnvelopeStrength = strength;
-                break;
-            }
+        case pitchBendAmountParam:
+            if (instrument->isLegacyModeEnabled())
+                instrument->setLegacyModePitchbendRange (juce::roundToInt (bendAmount()));
+            else
+                applyZoneLayout ((int) bendAmount());
+            break;
 
-            case portamentoParam:
-                for (int n = 0; n < synthesiser->getNumVoices(); ++n)
-                    if (auto* voice = synthesiser->getSynthVoice (n))
-                        voice->glideSpeed = value;
-                break;
-
-            case pitchBendAmountParam:
-                if (instrument->isLegacyModeEnabled())
-                    instrument->setLegacyModePitchbendRange (juce::roundToInt (bendAmount()));
-                else
-                    applyZoneLayout ((int) bendAmount());
-                break;
-
-            default:
-                break;
-        }
+        default:
+            break;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "support/ProcessorWaits.h"
 #include "core/MySharedData.h"
 #include "core/SharedConstants.h"
+#include "params/ParameterAutomator.h"
 
 using fervor::test::FixedPlayHead;
 using fervor::test::InternalPluginTestProcessor;
@@ -112,14 +113,36 @@ TEST_F (InternalPluginAudioRoadTest, WithoutPlayHeadTheOutputIsSilentAndOnlyInpu
     p.audioNode.removeMeterReader();
 }
 
-TEST_F (InternalPluginAudioRoadTest, PrepareSizesTheDryBufferAndCallsTheSubclass)
+TEST_F (InternalPluginAudioRoadTest, PrepareSizesTheDryBufferOnlyWhereSomethingReadsItAndCallsTheSubclass)
 {
-    InternalPluginTestProcessor p;
-    p.prepareToPlay (48000.0, 300);
-    EXPECT_EQ (p.dryBuffer.getNumChannels(), 2);
-    EXPECT_EQ (p.dryBuffer.getNumSamples(), 600);
-    EXPECT_EQ (p.prepareCount, 1);
-    EXPECT_EQ (p.getSampleRate(), 48000.0);
+    const struct
+    {
+        const char* name;
+        bool topLevel, asked, askedAfterPrepare;
+        int channels, samples;
+    } cases[] = {
+        { "nested, nobody asked", false, false, false, 0, 0 },
+        { "nested, the owner asked", false, true, false, 2, 600 },
+        { "nested, asked once prepared", false, false, true, 2, 600 },
+        { "top level", true, false, false, 2, 600 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        InternalPluginTestProcessor p;
+        p.topLevel = c.topLevel;
+        p.setKeepsDryCopy (c.asked);
+        p.prepareToPlay (48000.0, 300);
+
+        if (c.askedAfterPrepare)
+            p.setKeepsDryCopy (true);
+
+        EXPECT_EQ (p.dryBuffer.getNumChannels(), c.channels);
+        EXPECT_EQ (p.dryBuffer.getNumSamples(), c.samples);
+        EXPECT_EQ (p.prepareCount, 1);
+        EXPECT_EQ (p.getSampleRate(), 48000.0);
+    }
 }
 
 TEST_F (InternalPluginAudioRoadTest, ProgramChangesStepThroughPresets)
@@ -258,6 +281,41 @@ TEST_F (InternalPluginAudioRoadTest, NestedProcessorSkipsTheOutputStage)
     EXPECT_FLOAT_EQ (b.getSample (1, 50), 0.5f);
 }
 
+TEST_F (InternalPluginAudioRoadTest, NestedProcessorCopiesItsInputOnlyForAnOwnerThatRunsItsOutputStage)
+{
+    // Wet = 3x, dry = 1x: at mix 0.5 the owner's run of the output stage gives 2x at the node's gain.
+    const auto nodeGain = 0.70795f;
+    InternalPluginTestProcessor unasked, asked;
+    asked.setKeepsDryCopy (true);
+
+    for (auto* p : { &unasked, &asked })
+    {
+        prepare (*p, false);
+        p->wetFactor = 3.0f;
+        p->mixParam.setNormalisedValue (0.5f, false, 0.0);
+    }
+
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        auto b = constantBlock (1.0f);
+        unasked.processBlock (b, midi);
+        EXPECT_FLOAT_EQ (b.getSample (0, 10), 3.0f) << "a nested processor passes its wet output";
+
+        b = constantBlock (1.0f);
+        asked.processBlock (b, midi);
+        asked.applyOutputStage (b);
+
+        if (i > 1)
+        {
+            EXPECT_NEAR (b.getSample (1, 10), 2.0f * nodeGain, 1.0e-3f) << "wet and dry at half gain";
+        }
+    }
+
+    EXPECT_EQ (unasked.dryBuffer.getNumChannels(), 0) << "nothing was copied";
+}
+
 TEST_F (InternalPluginAudioRoadTest, NestedProcessorMeasuresOnlyWhileAMeterReads)
 {
     InternalPluginTestProcessor p;
@@ -275,6 +333,69 @@ TEST_F (InternalPluginAudioRoadTest, NestedProcessorMeasuresOnlyWhileAMeterReads
     EXPECT_GT (p.audioNode.inputRms[0], 0.2f);
     EXPECT_GT (p.audioNode.outputRms[1], 0.2f);
     p.audioNode.removeMeterReader();
+}
+
+TEST_F (InternalPluginAudioRoadTest, BlocksRunAutomationsAndModulationRampsStartedAtAnyTime)
+{
+    // The per-block loop visits only busy parameters: each start, after idle blocks, must still
+    // be heard from the next block on, and a ramp must run to its end.
+    InternalPluginTestProcessor p;
+    prepare (p, false);
+    auto* gain = p.getParam (InternalPluginTestProcessor::gainIndex);
+    const auto value = [gain] { return gain->getNormalisedValue(); };
+    runBlocks (p, 3);
+    ASSERT_FLOAT_EQ (value(), 0.5f);
+
+    // A modulation ramp (50 ms, about nine blocks) to a new target.
+    gain->applyModulation (1.0f);
+    runBlocks (p, 3);
+    ASSERT_NEAR (value(), 1.0f, 1.0e-6f);
+    gain->applyModulation (0.2f);
+
+    std::vector<float> ramp;
+
+    for (int i = 0; i < 12; ++i)
+    {
+        runBlocks (p, 1);
+        ramp.push_back (value());
+    }
+
+    EXPECT_GT (ramp[0], 0.65f) << "the ramp moves a block at a time";
+    EXPECT_LT (ramp[0], 1.0f);
+    EXPECT_LT (ramp[4], ramp[0]);
+    EXPECT_NEAR (ramp.back(), 0.6f, 1.0e-5f) << "and reaches its target";
+
+    // A state save asks the audio thread to ramp the modulation out.
+    p.getState (false);
+    runBlocks (p, 1);
+    EXPECT_GT (value(), 0.5f);
+    EXPECT_LT (value(), 0.6f);
+    runBlocks (p, 12);
+    EXPECT_NEAR (value(), 0.5f, 1.0e-5f);
+
+    // An automation started after idle blocks moves the value while it runs, and only then.
+    auto* automator = gain->getAutomator();
+    automator->getDepth().setValue (100.0f);
+    runBlocks (p, 3);
+    EXPECT_FLOAT_EQ (value(), 0.5f);
+    automator->setRunning (true);
+
+    float lowest = 1.0f, highest = 0.0f;
+
+    for (int i = 0; i < 40; ++i)
+    {
+        runBlocks (p, 1);
+        lowest = juce::jmin (lowest, value());
+        highest = juce::jmax (highest, value());
+    }
+
+    EXPECT_GT (highest - lowest, 0.05f);
+
+    automator->setRunning (false);
+    runBlocks (p, 1);
+    const auto stopped = value();
+    runBlocks (p, 4);
+    EXPECT_EQ (value(), stopped);
 }
 
 TEST_F (InternalPluginAudioRoadTest, ActivityLevels)

@@ -175,6 +175,9 @@ void InternalPlugin::setUpTopLevel()
 {
     topLevel = true;
 
+    if (getSampleRate() > 0.0)
+        sizeDryBuffer();
+
     if (effectsHost == nullptr)
     {
         effectsHost = EffectsChain::make ("FXHost", "Effects Host");
@@ -188,7 +191,9 @@ void InternalPlugin::setUpTopLevel()
 
 void InternalPlugin::registerParameters()
 {
-    for (int i = getParameters().size(); i < getNumParams(); ++i)
+    const auto firstNew = getParameters().size();
+
+    for (int i = firstNew; i < getNumParams(); ++i)
     {
         if (auto* param = getParam (i))
         {
@@ -198,6 +203,8 @@ void InternalPlugin::registerParameters()
             param->markRegisteredWithProcessor();
         }
     }
+
+    watchParameterActivity (firstNew);
 
     if (! accountRefreshDone.test_and_set())
     {

@@ -10,7 +10,9 @@
 #include "params/ParameterNotifier.h"
 #include "params/ObjectWithParamArray.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -90,10 +92,20 @@ public:
     // Audio road
 
     /** The per-block MIDI and parameter work: activity level, program-change preset steps, the
-        MIDI monitor ring, MIDI learn, automators and modulation ramps. */
+        MIDI monitor ring, MIDI learn, automators and modulation ramps. Only the parameters with
+        something to do are visited: those learning or mapped to MIDI (in a block with events),
+        and those whose automation runs or whose modulation moves. */
     void processMidiAndAutomation (int numSamples, juce::MidiBuffer& midi);
-    /** The dry/wet mix by "Mix" ("Enabled" off mixes 0) and the audio node's gain stage. */
+    /** The dry/wet mix by "Mix" ("Enabled" off mixes 0) and the audio node's gain stage. The top
+        level runs it itself; an owner that runs it on a nested processor asks for the dry copy
+        first (setKeepsDryCopy). */
     void applyOutputStage (juce::AudioBuffer<float>& buffer);
+    /** Asks a nested processor to keep a copy of each block's input for its output stage. Called
+        once by the owner that runs applyOutputStage on it, off the audio thread (usually in its
+        constructor); nested processors nobody asked skip the copy. */
+    void setKeepsDryCopy (bool shouldKeep);
+    /** Whether each block's input is copied for the output stage: the top level, or when asked. */
+    bool keepsDryCopy() const noexcept { return topLevel || dryCopyRequested; }
     float getCpuLoad() const noexcept { return cpuLoad.load (std::memory_order_relaxed); }
     /** Whether "Enabled" is on. An owner skips an embedded processor that is off and does nothing
         then (an analyser), rather than running it through the whole audio road. */
@@ -257,7 +269,7 @@ public:
     std::unique_ptr<EffectsChain> effectsHost;
     MidiParam enabledParam;
     MidiParam mixParam;
-    juce::AudioBuffer<float> dryBuffer { 0, 0 };
+    juce::AudioBuffer<float> dryBuffer { 0, 0 };   // sized only while keepsDryCopy()
     float mixRamp = 0.0f;
     MidiParam liveParam;
     DeferredChangeMessage editorNotice { *this };
@@ -287,6 +299,15 @@ private:
     void writeMonitorEvent (const juce::MidiMessage& message);
     void zeroBrokenChannels (juce::AudioBuffer<float>& buffer) noexcept;
     void processSlice (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    /** Sizes the dry copy for the prepared block, or frees it when nothing reads it (never on the
+        audio thread). */
+    void sizeDryBuffer();
+    /** Has the registered parameters from the index on report the start of an automation or a
+        modulation, so that the per-block loop visits only the busy ones. */
+    void watchParameterActivity (int firstIndex);
+    /** One block of a parameter's automator and modulation ramp; returns whether it still has work
+        for the next block. */
+    bool runParameterBlock (MidiParam& param, int numSamples) noexcept;
     void refreshPresetNameFlag();
     static float activityValue (const juce::MidiMessage& message, float previous) noexcept;
     static float followLevel (float level, bool hadEvents, float value) noexcept;
@@ -298,6 +319,15 @@ private:
     juce::ValueTree parametersAppliedTree;   // the last state whose parameters were set on the caller's thread
     juce::MidiBuffer workingMidi, learnMidi, sliceMidi, slicedMidiOut;
     int preparedBlockSize = 0;
+    bool dryCopyRequested = false;
+
+    // One bit per registered parameter. A parameter sets its bit in paramActivity when its
+    // automation or modulation starts or another thread asks for a change; the audio thread takes
+    // those bits into liveParams and keeps a bit while the parameter stays busy. Parameters that
+    // another owner already watches, and any beyond the words, are visited every block.
+    static constexpr int numActivityWords = 8;
+    std::array<std::atomic<std::uint64_t>, numActivityWords> paramActivity {};
+    std::array<std::uint64_t, numActivityWords> liveParams {}, alwaysVisited {};
     std::atomic<bool> hasPresetName { false };
     std::atomic<bool> dirtyFlag { true };
 

@@ -22,11 +22,6 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumExpectedSample
 
     setRateAndBufferSizeDetails (sampleRate, maximumExpectedSamplesPerBlock);
 
-    const auto dryLength = 2 * juce::jmax (0, maximumExpectedSamplesPerBlock);
-
-    if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != dryLength)
-        dryBuffer.setSize (2, dryLength);
-
     workingMidi.ensureSize (midiBytesReserved);
     learnMidi.ensureSize (midiBytesReserved);
     sliceMidi.ensureSize (midiBytesReserved);
@@ -47,6 +42,28 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumExpectedSample
     }
 
     prepare (sampleRate, maximumExpectedSamplesPerBlock);
+
+    // After the subclass's prepare, which may have made this the top level.
+    sizeDryBuffer();
+}
+
+void InternalPlugin::setKeepsDryCopy (bool shouldKeep)
+{
+    dryCopyRequested = shouldKeep;
+
+    if (getSampleRate() > 0.0)
+        sizeDryBuffer();
+}
+
+void InternalPlugin::sizeDryBuffer()
+{
+    const juce::ScopedLock sl (getCallbackLock());
+
+    const auto channels = keepsDryCopy() ? 2 : 0;
+    const auto length = keepsDryCopy() ? 2 * preparedBlockSize : 0;
+
+    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != length)
+        dryBuffer.setSize (channels, length);
 }
 
 void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
@@ -124,7 +141,7 @@ void InternalPlugin::processSlice (juce::AudioBuffer<float>& buffer, juce::MidiB
         return;
 
     // A nested processor's meters serve nobody unless a meter shows them; the top level keeps
-    // its own. (The dry copy stays: an owner may run a nested processor's output stage.)
+    // its own.
     const bool metered = topLevel || audioNode.hasMeterReaders();
 
     if (metered)
@@ -167,7 +184,9 @@ void InternalPlugin::processSlice (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (topLevel)
         zeroBrokenChannels (buffer);
 
-    dryBuffer.makeCopyOf (buffer, true);
+    // Only the output stage reads the dry copy; prepare sized it when something will.
+    if (dryBuffer.getNumChannels() != 0)
+        dryBuffer.makeCopyOf (buffer, true);
 
     updateParameters();
     process (buffer, workingMidi);
@@ -288,29 +307,80 @@ void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer&
 
     const auto numRegistered = getParameters().size();
 
+    // Only a learning or mapped parameter does anything with the events.
     if (hasEvents)
         for (int i = 0; i < numRegistered; ++i)
-            if (auto* param = getParam (i))
+            if (auto* param = getParam (i); param != nullptr && (param->isLearning() || param->hasMappings()))
                 param->processMidi (learnMidi, {}, param->getValue());
 
-    for (int i = 0; i < numRegistered; ++i)
+    // The busy parameters, in index order: the watched ones by their bits, then any beyond.
+    const auto numWatched = juce::jmin (numRegistered, numActivityWords * 64);
+
+    for (int w = 0; w * 64 < numWatched; ++w)
+    {
+        auto busy = liveParams[(size_t) w] | alwaysVisited[(size_t) w];
+
+        // (A plain load first: the exchange locks the bus, and nearly every block has nothing new.)
+        if (paramActivity[(size_t) w].load (std::memory_order_relaxed) != 0)
+            busy |= paramActivity[(size_t) w].exchange (0);
+
+        std::uint64_t stillBusy = 0;
+
+        for (; busy != 0; busy &= busy - 1)
+        {
+            const auto bit = __builtin_ctzll (busy);
+
+            if (auto* param = getParam (w * 64 + bit); param != nullptr && runParameterBlock (*param, numSamples))
+                stillBusy |= std::uint64_t { 1 } << bit;
+        }
+
+        liveParams[(size_t) w] = stillBusy;
+    }
+
+    for (int i = numWatched; i < numRegistered; ++i)
+        if (auto* param = getParam (i))
+            runParameterBlock (*param, numSamples);
+
+    learnMidi.clear();
+}
+
+bool InternalPlugin::runParameterBlock (MidiParam& param, int numSamples) noexcept
+{
+    if (param.isAutomationRunning())
+        if (auto* automator = param.findAutomator(); automator != nullptr && automator->getTarget() != nullptr && automator->isRunning())
+            automator->process (numSamples, currentPlayHead.load());
+
+    param.advanceModulation (numSamples);
+
+    return param.isAutomationRunning() || ! param.isModulationIdle();
+}
+
+void InternalPlugin::watchParameterActivity (int firstIndex)
+{
+    const auto numWatched = juce::jmin (getParameters().size(), numActivityWords * 64);
+
+    for (int i = firstIndex; i < numWatched; ++i)
     {
         if (auto* param = getParam (i))
         {
-            if (param->isAutomationRunning())
-                if (auto* automator = param->getAutomator(); automator != nullptr && automator->getTarget() != nullptr && automator->isRunning())
-                    automator->process (numSamples, currentPlayHead.load());
+            const auto word = (size_t) (i / 64);
+            const auto bit = std::uint64_t { 1 } << (i % 64);
 
-            param->advanceModulation (numSamples);
+            if (param->hasModulationActivityFlag())
+                alwaysVisited[word] |= bit;
+            else
+                param->setModulationActivityFlag (&paramActivity[word], bit);
+
+            paramActivity[word].fetch_or (bit);   // the first block looks at each one
         }
     }
-
-    learnMidi.clear();
 }
 
 //==============================================================================
 void InternalPlugin::applyOutputStage (juce::AudioBuffer<float>& buffer)
 {
+    jassert (keepsDryCopy());   // an owner running a nested output stage asks for the copy first
+
     if (isBusy() || dryBuffer.getNumChannels() == 0)
         return;
 
