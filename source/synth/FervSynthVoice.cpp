@@ -454,8 +454,8 @@ void FervSynthVoice::renderPiece (juce::AudioBuffer<float>& out, int startSample
 
     if (volumeActive)
     {
-        for (auto& osc : oscillators)
-            osc.render (view, n, 0);
+        WaveGenerator* all[] = { &oscillators[0], &oscillators[1], &oscillators[2] };
+        WaveGenerator::renderTogether (all, (int) std::size (all), view, n, 0);
 
         volumeEnvelope.applyToBuffer (view, 0.5f);
     }

@@ -1,6 +1,8 @@
 #include "synth/dsp/WaveGenerator.h"
 
 #include "core/dsp/BlockMath.h"
+#include "synth/dsp/SineTable.h"
+#include "synth/dsp/WaveGeneratorSideBySide.h"
 
 #include <cmath>
 
@@ -18,28 +20,8 @@ namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
-constexpr int sineTableSize = 100;
+constexpr int sineTableSize = sinetable::size;
 constexpr int displayDecimation = 20;
-
-/** One process-wide table of 100 sine values over one cycle (built on first use, thread-safe),
-    followed by copies of its first two, so that an index of 99 or 100 needs no wrap. */
-const std::array<float, sineTableSize + 2>& getSineTable()
-{
-    static const auto table = []
-    {
-        std::array<float, sineTableSize + 2> t {};
-        float a = 0.0f;
-        for (int i = 0; i < sineTableSize; ++i)
-        {
-            t[(size_t) i] = std::sin (a);
-            a += 0.06283186f;
-        }
-        t[sineTableSize] = t[0];
-        t[sineTableSize + 1] = t[1];
-        return t;
-    }();
-    return table;
-}
 
 /** std::fmod (x, twoPi), without the library call for the arguments an oscillator makes (one
     wrap at most). Subtracting once is exact there, so the result is the same to the last bit. */
@@ -62,21 +44,13 @@ inline float remainderPi (float x) noexcept
     return std::fmod (x, pi);
 }
 
-/** The table's sine at a table position u inside [0, 100] (truncation is the floor there). */
-inline float sineAtTablePosition (const float* table, float u) noexcept
-{
-    const int i = (int) u;
-    const float a = table[i];
-    return a + (table[i + 1] - a) * (u - (float) i);
-}
-
 inline float sineLookup (float x) noexcept
 {
-    const auto& table = getSineTable();
+    const auto& table = sinetable::get();
     const float u = x / twoPi * (float) sineTableSize;
 
     if (u >= 0.0f && u <= (float) sineTableSize)
-        return sineAtTablePosition (table.data(), u);   // the phases an oscillator makes
+        return sinetable::atPosition (table.data(), u);   // the phases an oscillator makes
 
     if (! (std::abs (u) < 1.0e9f))
         return 0.0f;   // not a phase (a non-number or beyond float precision): no table index from it
@@ -127,7 +101,7 @@ float decibelsToGain (float dB) noexcept
 WaveGenerator::WaveGenerator()
     : corrector (32)
 {
-    getSineTable();
+    sinetable::get();
     workBuffer.resize ((size_t) defaultBlockSize);
     displayFifo.setSize (512);
 
@@ -358,7 +332,7 @@ void runSteady (float phase, float step, float warpAmount, Loop&& loop) noexcept
 } // namespace
 
 //==============================================================================
-bool WaveGenerator::generateNaive (int n, OutputFilter* inlineFilter) noexcept
+bool WaveGenerator::generateNaive (int n, OutputFilter* inlineFilter, SideBySide* lanes) noexcept
 {
     if (increment == 0.0f || n <= 0)
         return false;
@@ -370,13 +344,13 @@ bool WaveGenerator::generateNaive (int n, OutputFilter* inlineFilter) noexcept
     // its own loop, so the shape is chosen once per block rather than once per sample.
     switch (waveType.load (std::memory_order_relaxed))
     {
-        case sine:       return generateShape<sine> (n, inlineFilter);
-        case fallingSaw: return generateShape<fallingSaw> (n, inlineFilter);
-        case risingSaw:  return generateShape<risingSaw> (n, inlineFilter);
-        case triangle:   return generateShape<triangle> (n, inlineFilter);
-        case square:     return generateShape<square> (n, inlineFilter);
-        case randomWalk: return generateShape<randomWalk> (n, inlineFilter);
-        default:         return generateShape<-1> (n, nullptr);   // no shape: silence, the phase still moves
+        case sine:       return generateShape<sine> (n, inlineFilter, lanes);
+        case fallingSaw: return generateShape<fallingSaw> (n, inlineFilter, lanes);
+        case risingSaw:  return generateShape<risingSaw> (n, inlineFilter, lanes);
+        case triangle:   return generateShape<triangle> (n, inlineFilter, lanes);
+        case square:     return generateShape<square> (n, inlineFilter, lanes);
+        case randomWalk: return generateShape<randomWalk> (n, inlineFilter, lanes);
+        default:         return generateShape<-1> (n, nullptr, nullptr);   // no shape: silence, the phase still moves
     }
 }
 
@@ -390,7 +364,7 @@ float WaveGenerator::valueOf (float warpedPhase) noexcept
 }
 
 template <int shape>
-bool WaveGenerator::generateShape (int n, OutputFilter* inlineFilter) noexcept
+bool WaveGenerator::generateShape (int n, OutputFilter* inlineFilter, SideBySide* lanes) noexcept
 {
     const int currentMode = mode.load (std::memory_order_relaxed);
     const float warpAmount = warp.load (std::memory_order_relaxed);
@@ -402,7 +376,7 @@ bool WaveGenerator::generateShape (int n, OutputFilter* inlineFilter) noexcept
             prepareTriangleCorners (warpAmount);
 
     if (! sync && ! phaseOffset.isSmoothing() && ! frequencyRamp.isSmoothing())
-        return generateSteady<shape> (n, warpAmount, record, inlineFilter);
+        return generateSteady<shape> (n, warpAmount, record, inlineFilter, lanes);
 
     for (int i = 0; i < n; ++i)
     {
@@ -458,7 +432,7 @@ bool WaveGenerator::generateShape (int n, OutputFilter* inlineFilter) noexcept
 }
 
 template <int shape>
-bool WaveGenerator::generateSteady (int n, float warpAmount, bool record, OutputFilter* inlineFilter) noexcept
+bool WaveGenerator::generateSteady (int n, float warpAmount, bool record, OutputFilter* inlineFilter, SideBySide* lanes) noexcept
 {
     // The steps of the general loop while the frequency and the phase offset hold still and
     // nothing syncs, with the oscillator's state in locals: the stores into the block cannot
@@ -466,6 +440,7 @@ bool WaveGenerator::generateSteady (int n, float warpAmount, bool record, Output
     constexpr float d = 0.0f;
     const float step = increment * frequencyRamp.getTargetValue();
     currentIncrement = step;
+    juce::ignoreUnused (lanes);
 
     if (inlineFilter != nullptr)
     {
@@ -473,6 +448,17 @@ bool WaveGenerator::generateSteady (int n, float warpAmount, bool record, Output
         {
             if (corrector.getNumPending() == 0)
             {
+               #if FERVOR_BLEP_GROUPS
+                if constexpr (shape == sine)
+                {
+                    if (lanes != nullptr && SteadyPhase<true>::canBePlain (phase, step, warpAmount))
+                    {
+                        lanes->addSine (*this, step);
+                        return true;
+                    }
+                }
+               #endif
+
                 generateFiltered<shape> (n, step, warpAmount, *inlineFilter);
                 return true;
             }
@@ -548,7 +534,7 @@ FERVOR_OWN_FUNCTION void WaveGenerator::generateFiltered (int n, float step, flo
     float beforeBeforeLast = 0.0f, beforeLast = 0.0f, last = previousValue;
     juce::uint64 seed = walkSeed;
     const float walkLimit = 10.0f * increment;
-    const auto* sineTable = getSineTable().data();
+    const auto* sineTable = sinetable::get().data();
 
     const auto run = [&] (auto phaseSteps)
     {
@@ -564,7 +550,7 @@ FERVOR_OWN_FUNCTION void WaveGenerator::generateFiltered (int n, float step, flo
             if constexpr (shape == randomWalk)
                 last = stepRandomWalk (seed, last, walkLimit);
             else if constexpr (shape == sine && decltype (phaseSteps)::plain)
-                last = sineAtTablePosition (sineTable, p / twoPi * (float) sineTableSize);   // p is in [0, 2 pi)
+                last = sinetable::atPosition (sineTable, p / twoPi * (float) sineTableSize);   // p is in [0, 2 pi)
             else
                 last = valueOf<shape> (w);
 
@@ -937,18 +923,36 @@ void WaveGenerator::render (juce::AudioBuffer<float>& out, int numSamples, int s
 
 void WaveGenerator::renderWave (juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept
 {
-    if (currentIncrement > pi || increment == 0.0f)
+    BlockGains gains;
+
+    if (! beginWave (numSamples, gains))
         return;
+
+    const int chunkSize = (int) workBuffer.size();
+    for (int done = 0; done < numSamples; done += chunkSize)
+    {
+        const int m = juce::jmin (chunkSize, numSamples - done);
+        makeChunk (m, nullptr);
+        addChunk (out, gains, numSamples, startSample, done, m);
+    }
+
+    lastGain[0] = gains.gain0;
+    lastGain[1] = gains.gain1;
+}
+
+bool WaveGenerator::beginWave (int numSamples, BlockGains& gains) noexcept
+{
+    if (currentIncrement > pi || increment == 0.0f)
+        return false;
 
     const float vol = volume.load (std::memory_order_relaxed);
     if (vol == 0.0f && lastGain[0] == 0.0f && lastGain[1] == 0.0f)
-        return;
+        return false;
 
     const float p = juce::jlimit (0.01f, 0.99f, pan.load (std::memory_order_relaxed));
     pan.store (p, std::memory_order_relaxed);
     float gain1 = decibelsToGain (3.0f - 3.0f / p) * vol;
     float gain0 = decibelsToGain (3.0f - 3.0f / (1.0f - p)) * vol;
-    const float sign1 = stereo.load (std::memory_order_relaxed) ? -1.0f : 1.0f;
 
     // After a restart the gain takes at least the fade length to arrive, even over short blocks.
     if (fadeInRemaining > numSamples)
@@ -966,19 +970,10 @@ void WaveGenerator::renderWave (juce::AudioBuffer<float>& out, int numSamples, i
     if (mode.load (std::memory_order_relaxed) == bandLimited)
         corrector.setScale (currentIncrement / pi * overtoneDepth.load (std::memory_order_relaxed));
 
-    const int chunkSize = (int) workBuffer.size();
-    for (int done = 0; done < numSamples; done += chunkSize)
-    {
-        const int m = juce::jmin (chunkSize, numSamples - done);
-        const auto at = [&] (float from, float to, int pos) { return from + (to - from) * (float) pos / (float) numSamples; };
-
-        renderChunk (out, startSample + done, m,
-                     at (lastGain[0], gain0, done), at (lastGain[0], gain0, done + m),
-                     sign1 * at (lastGain[1], gain1, done), sign1 * at (lastGain[1], gain1, done + m));
-    }
-
-    lastGain[0] = gain0;
-    lastGain[1] = gain1;
+    gains.gain0 = gain0;
+    gains.gain1 = gain1;
+    gains.sign1 = stereo.load (std::memory_order_relaxed) ? -1.0f : 1.0f;
+    return true;
 }
 
 void WaveGenerator::addRestartTail (juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept
@@ -1002,8 +997,7 @@ void WaveGenerator::addRestartTail (juce::AudioBuffer<float>& out, int numSample
     tailRemaining -= m;
 }
 
-void WaveGenerator::renderChunk (juce::AudioBuffer<float>& out, int offset, int n,
-                                 float startGain0, float endGain0, float startGain1, float endGain1) noexcept
+void WaveGenerator::makeChunk (int n, SideBySide* lanes) noexcept
 {
     float* samples = workBuffer.data();
     const bool limited = mode.load (std::memory_order_relaxed) == bandLimited;
@@ -1011,16 +1005,32 @@ void WaveGenerator::renderChunk (juce::AudioBuffer<float>& out, int offset, int 
     // A steady band-limited block is corrected and high-passed as it is generated.
     auto* inlineFilter = limited && prepareOutputFilter() ? &outputFilter : nullptr;
 
-    if (! generateNaive (n, inlineFilter) && limited)
-    {
-        if (prepareOutputFilter())
-            corrector.processBlock (samples, n, outputFilter);
-        else
-            corrector.processBlock (samples, n);
-    }
+    if (generateNaive (n, inlineFilter, lanes) || ! limited)
+        return;
 
+    if (! prepareOutputFilter())
+        corrector.processBlock (samples, n);
+    else if (lanes == nullptr)
+        corrector.processBlock (samples, n, outputFilter);
+    else
+    {
+        corrector.processBlock (samples, n);
+        lanes->addFiltering (*this);
+    }
+}
+
+void WaveGenerator::addChunk (juce::AudioBuffer<float>& out, const BlockGains& gains, int blockLength,
+                              int startSample, int done, int n) noexcept
+{
+    const float* samples = workBuffer.data();
     pushDisplayPoints (samples, n);
 
+    const auto at = [&] (float from, float to, int pos) { return from + (to - from) * (float) pos / (float) blockLength; };
+    const float startGain0 = at (lastGain[0], gains.gain0, done), endGain0 = at (lastGain[0], gains.gain0, done + n);
+    const float startGain1 = gains.sign1 * at (lastGain[1], gains.gain1, done);
+    const float endGain1 = gains.sign1 * at (lastGain[1], gains.gain1, done + n);
+
+    const int offset = startSample + done;
     const int channels = out.getNumChannels();
     if (channels > 1)
         out.addFromWithRamp (1, offset, samples, n, startGain1, endGain1);

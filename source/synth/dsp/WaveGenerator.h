@@ -131,6 +131,16 @@ public:
     /** Adds numSamples of the wave into channels 0 and 1 of out, from startSample on. Never clears. */
     void render (juce::AudioBuffer<float>& out, int numSamples, int startSample = 0) noexcept;
 
+    /** Adds each generator's block into out as its render() would, to the same bits, for up to
+        maxTogether generators (more, or a block longer than a work buffer: one after another).
+        Where several play steady band-limited waves, their DC high-passes, and the phases and
+        table reads of steady sines, run side by side in one loop, one generator to each lane of
+        a vector: each high-pass is a chain of dependent operations, and side by side the chains
+        overlap instead of following each other. */
+    static void renderTogether (WaveGenerator* const* generators, int count,
+                                juce::AudioBuffer<float>& out, int numSamples, int startSample = 0) noexcept;
+    static constexpr int maxTogether = 4;
+
     /** Moves the phase by numSamples without rendering (LFO use). */
     void advance (int numSamples) noexcept;
 
@@ -154,12 +164,16 @@ private:
         the wave (its chain of dependent operations then overlaps the wave's work). */
     using OutputFilter = JuceBiquad;
 
+    /** The blocks that renderTogether finishes side by side (defined with it). */
+    struct SideBySide;
+
     /** Generates the block. With a filter given (band-limited mode), a steady block is finished
-        as it is generated (corrected and high-passed), and the result says so. */
-    bool generateNaive (int numSamples, OutputFilter* inlineFilter) noexcept;
-    template <int shape> bool generateShape (int numSamples, OutputFilter* inlineFilter) noexcept;
+        as it is generated (corrected and high-passed), and the result says so; with lanes given
+        as well, a steady sine is handed to them to be generated and high-passed there. */
+    bool generateNaive (int numSamples, OutputFilter* inlineFilter, SideBySide* lanes = nullptr) noexcept;
+    template <int shape> bool generateShape (int numSamples, OutputFilter* inlineFilter, SideBySide* lanes) noexcept;
     template <int shape> float valueOf (float warpedPhase) noexcept;
-    template <int shape> bool generateSteady (int n, float warpAmount, bool record, OutputFilter* inlineFilter) noexcept;
+    template <int shape> bool generateSteady (int n, float warpAmount, bool record, OutputFilter* inlineFilter, SideBySide* lanes) noexcept;
     /** A steady saw, square or triangle, corrected and high-passed in groups of four samples as
         it is generated; false (and nothing done) when the corrector cannot mix this block so. */
     template <int shape> bool generateInGroups (int n, float step, float warpAmount, OutputFilter& filter) noexcept;
@@ -201,9 +215,21 @@ private:
     /** The walk's step from value, drawing from seed (a loop keeps both in locals). */
     static float stepRandomWalk (juce::uint64& seed, float value, float limit) noexcept;
     static float warpWith (float amount, float phase) noexcept;
-    /** One piece of a block (at most the work buffer's length), with its share of the gain ramp. */
-    void renderChunk (juce::AudioBuffer<float>& out, int offset, int numSamples,
-                      float startGain0, float endGain0, float startGain1, float endGain1) noexcept;
+    /** A block's gains, reached by its end (the block ramps to them from lastGain). */
+    struct BlockGains
+    {
+        float gain0 = 0.0f, gain1 = 0.0f, sign1 = 1.0f;
+    };
+
+    /** Starts a block: its gains and the corrector's scale; false when the block adds nothing. */
+    bool beginWave (int numSamples, BlockGains& gains) noexcept;
+    /** Makes one piece of a block (at most the work buffer's length) in the work buffer: the wave,
+        corrected and high-passed, or, with lanes given, left to them to finish. */
+    void makeChunk (int numSamples, SideBySide* lanes) noexcept;
+    /** Adds the piece [done, done + numSamples) of a block of blockLength samples, made in the work
+        buffer, with its share of the gain ramp. */
+    void addChunk (juce::AudioBuffer<float>& out, const BlockGains& gains, int blockLength, int startSample,
+                   int done, int numSamples) noexcept;
     void pushDisplayPoints (const float* samples, int numSamples) noexcept;
     void renderWave (juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept;
     void addRestartTail (juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept;

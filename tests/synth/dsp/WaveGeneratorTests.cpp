@@ -280,6 +280,86 @@ TEST (WaveGenerator, SteadyBandLimitedWavesDoNotDependOnTheBlockSize)
     }
 }
 
+TEST (WaveGenerator, RenderingSideBySideGivesEveryGeneratorItsOwnSamples)
+{
+    // A voice renders its generators together: steady sines and the high-passes of finished
+    // blocks run side by side. The sum must be the same to the bit as one generator after
+    // another, over steady stretches, glides, restarts and blocks longer than prepared.
+    struct Voice
+    {
+        int shape, mode;
+        double frequency;
+        float warp = 0.0f, depth = 128.0f;
+        bool stereo = false;
+    };
+
+    const std::vector<std::vector<Voice>> cases {
+        { { WaveGenerator::sine, WaveGenerator::bandLimited, 220.0, 0.0f, 4.0f },
+          { WaveGenerator::sine, WaveGenerator::bandLimited, 220.0, 0.0f, 4.0f },
+          { WaveGenerator::square, WaveGenerator::bandLimited, 110.0, 0.0f, 4.0f } },
+        { { WaveGenerator::sine, WaveGenerator::bandLimited, 3520.0 },
+          { WaveGenerator::risingSaw, WaveGenerator::bandLimited, 3520.0, 0.0f, 4.0f, true },
+          { WaveGenerator::triangle, WaveGenerator::bandLimited, 97.0 },
+          { WaveGenerator::square, WaveGenerator::bandLimited, 15000.0 } },
+        { { WaveGenerator::sine, WaveGenerator::naive, 440.0 },
+          { WaveGenerator::sine, WaveGenerator::bandLimited, 440.0, 0.3f },
+          { WaveGenerator::fallingSaw, WaveGenerator::bandLimited, 10.0 } },
+        { { WaveGenerator::sine, WaveGenerator::bandLimited, 10.0 },
+          { WaveGenerator::sine, WaveGenerator::bandLimited, 1000.0 } },
+    };
+
+    for (size_t c = 0; c < cases.size(); ++c)
+    {
+        for (int blockSize : { 1, 3, 64, 512, 600 })
+        {
+            const auto count = cases[c].size();
+            std::vector<WaveGenerator> together (count), alone (count);
+
+            for (auto* set : { &together, &alone })
+                for (size_t k = 0; k < count; ++k)
+                {
+                    const auto& v = cases[c][k];
+                    auto& g = (*set)[k];
+                    setUp (g, v.shape, v.mode, v.frequency);
+                    g.setWarp (v.warp);
+                    g.setOvertoneDepth (v.depth);
+                    g.setStereo (v.stereo);
+                }
+
+            std::vector<WaveGenerator*> pointers;
+            for (auto& g : together)
+                pointers.push_back (&g);
+
+            juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+            const int blocks = 12000 / blockSize + 1;
+
+            for (int block = 0; block < blocks; ++block)
+            {
+                // A glide, then a restart over the old note, then steady again.
+                if (block == blocks / 3)
+                    for (auto* set : { &together, &alone })
+                        set->front().setFrequencyRampTarget (1.5f);
+
+                if (block == blocks / 2)
+                    for (auto* set : { &together, &alone })
+                        set->back().restartFromSilence (true);
+
+                a.clear();
+                b.clear();
+                WaveGenerator::renderTogether (pointers.data(), (int) count, a, blockSize);
+
+                for (auto& g : alone)
+                    g.render (b, blockSize);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                        ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i))
+                            << "case " << c << ", block size " << blockSize << ", block " << block << ", channel " << ch << ", sample " << i;
+            }
+        }
+    }
+}
+
 TEST (WaveGenerator, LongBlocksAreRenderedInPieces)
 {
     // A block longer than the prepared size renders without growing anything.
