@@ -2,6 +2,8 @@
 
 #include "synth/dsp/SineTable.h"
 
+#include <algorithm>
+
 void WaveGenerator::renderTogether (WaveGenerator* const* generators, int count,
                                     juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept
 {
@@ -54,14 +56,14 @@ void WaveGenerator::renderTogether (WaveGenerator* const* generators, int count,
 }
 
 #if FERVOR_BLEP_GROUPS
-/** The lanes' loop for lanes [0, numLanes): the arithmetic of each generator's own loops, lane
-    by lane (a steady sine's phase step and table read, then JuceBiquad::processSample), so every
-    lane's samples are the same to the bit. */
-template <int numLanes, bool withSines>
+/** The lanes' loop for lanes [0, numLanes), the sines in the first numSines: the arithmetic of
+    each generator's own loops, lane by lane (a steady sine's phase step and table read, then
+    JuceBiquad::processSample), so every lane's samples are the same to the bit. */
+template <int numLanes, int numSines>
 void WaveGenerator::SideBySide::runLanes (float* const* samples, JuceBiquad** filters, int n) noexcept
 {
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
-    static_assert (numLanes >= 1 && numLanes <= 4, "one lane per vector element");
+    static_assert (numLanes >= 1 && numLanes <= 4 && numSines >= 0 && numSines <= numLanes, "one lane per vector element");
 
     alignas (16) float c[5][4] {}, v1s[4] {}, v2s[4] {}, phases[4] {}, steps[4] {}, lasts[4] {};
     alignas (16) std::uint32_t isSine[4] {};
@@ -79,7 +81,8 @@ void WaveGenerator::SideBySide::runLanes (float* const* samples, JuceBiquad** fi
         phases[k] = lanes[k].phase;
         steps[k] = lanes[k].step;
         lasts[k] = lanes[k].tail[2];
-        isSine[k] = lanes[k].sine ? ~0u : 0u;
+        isSine[k] = k < numSines ? ~0u : 0u;
+        jassert (lanes[k].sine == (k < numSines));
     }
 
     const auto c0 = _mm_load_ps (c[0]), c1 = _mm_load_ps (c[1]), c2 = _mm_load_ps (c[2]);
@@ -96,10 +99,10 @@ void WaveGenerator::SideBySide::runLanes (float* const* samples, JuceBiquad** fi
     for (int i = 0; i < n; ++i)
     {
         // (Built in registers: four narrow stores read back as one vector would stall.)
-        const auto given = [&] (int k) { return k < numLanes ? samples[k][i] : 0.0f; };
+        const auto given = [&] (int k) { return k >= numSines && k < numLanes ? samples[k][i] : 0.0f; };
         auto in = _mm_setr_ps (given (0), given (1), given (2), given (3));
 
-        if constexpr (withSines)
+        if constexpr (numSines > 0)
         {
             // The plain phase step (one compare-and-subtract) and the table read; the other
             // lanes' phase stays at 0 and their value is not taken.
@@ -111,12 +114,15 @@ void WaveGenerator::SideBySide::runLanes (float* const* samples, JuceBiquad** fi
             alignas (16) std::int32_t index[4];
             _mm_store_si128 (reinterpret_cast<__m128i*> (index), whole);
 
-            const auto entry = [&] (int k, int offset) { return k < numLanes ? table[index[k] + offset] : 0.0f; };
+            const auto entry = [&] (int k, int offset) { return k < numSines ? table[index[k] + offset] : 0.0f; };
             const auto av = _mm_setr_ps (entry (0, 0), entry (1, 0), entry (2, 0), entry (3, 0));
             const auto bv = _mm_setr_ps (entry (0, 1), entry (1, 1), entry (2, 1), entry (3, 1));
             const auto sineValue = _mm_add_ps (av, _mm_mul_ps (_mm_sub_ps (bv, av),
                                                                _mm_sub_ps (u, _mm_cvtepi32_ps (whole))));
-            in = _mm_or_ps (_mm_and_ps (sineMask, sineValue), _mm_andnot_ps (sineMask, in));
+            if constexpr (numSines == numLanes)
+                in = sineValue;
+            else
+                in = _mm_or_ps (_mm_and_ps (sineMask, sineValue), _mm_andnot_ps (sineMask, in));
 
             beforeBeforeLast = beforeLast;
             beforeLast = last;
@@ -155,13 +161,14 @@ void WaveGenerator::SideBySide::runLanes (float* const* samples, JuceBiquad** fi
     }
 }
 
-template <int numLanes>
-void WaveGenerator::SideBySide::runLanes (float* const* samples, JuceBiquad** filters, int n, bool withSines) noexcept
+template <int numLanes, int numSines>
+void WaveGenerator::SideBySide::runLanes (float* const* samples, JuceBiquad** filters, int n, int sines) noexcept
 {
-    if (withSines)
-        runLanes<numLanes, true> (samples, filters, n);
-    else
-        runLanes<numLanes, false> (samples, filters, n);
+    if constexpr (numSines > 0)
+        if (sines != numSines)
+            return runLanes<numLanes, numSines - 1> (samples, filters, n, sines);
+
+    runLanes<numLanes, numSines> (samples, filters, n);
 }
 #endif
 
@@ -171,23 +178,29 @@ void WaveGenerator::SideBySide::finish (int n) noexcept
     if (count == 0)
         return;
 
+    // The sines take the first lanes (each lane is on its own, so their order does not matter;
+    // std::stable_partition would ask for a buffer).
+    int sines = 0;
+
+    for (int k = 0; k < count; ++k)
+        if (lanes[k].sine)
+            std::swap (lanes[k], lanes[sines++]);
+
     float* samples[maxTogether] {};
     JuceBiquad* filters[maxTogether] {};
-    bool withSines = false;
 
     for (int k = 0; k < count; ++k)
     {
         samples[k] = lanes[k].owner->workBuffer.data();
         filters[k] = &lanes[k].owner->outputFilter;
-        withSines = withSines || lanes[k].sine;
     }
 
     switch (count)
     {
-        case 1:  runLanes<1> (samples, filters, n, withSines); break;
-        case 2:  runLanes<2> (samples, filters, n, withSines); break;
-        case 3:  runLanes<3> (samples, filters, n, withSines); break;
-        default: runLanes<4> (samples, filters, n, withSines); break;
+        case 1:  runLanes<1, 1> (samples, filters, n, sines); break;
+        case 2:  runLanes<2, 2> (samples, filters, n, sines); break;
+        case 3:  runLanes<3, 3> (samples, filters, n, sines); break;
+        default: runLanes<4, 4> (samples, filters, n, sines); break;
     }
 
     // Each generator ends its block as its own loops end it.

@@ -36,9 +36,10 @@ struct WaveGenerator::SideBySide
 
 private:
    #if FERVOR_BLEP_GROUPS
-    template <int numLanes, bool withSines>
+    template <int numLanes, int numSines>
     void runLanes (float* const* samples, JuceBiquad** filters, int numSamples) noexcept;
-    template <int numLanes>
-    void runLanes (float* const* samples, JuceBiquad** filters, int numSamples, bool withSines) noexcept;
+    /** Runs the loop made for numLanes lanes and the given number of sines (at most numSines). */
+    template <int numLanes, int numSines>
+    void runLanes (float* const* samples, JuceBiquad** filters, int numSamples, int sines) noexcept;
    #endif
 };

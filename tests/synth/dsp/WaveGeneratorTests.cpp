@@ -306,6 +306,10 @@ TEST (WaveGenerator, RenderingSideBySideGivesEveryGeneratorItsOwnSamples)
           { WaveGenerator::fallingSaw, WaveGenerator::bandLimited, 10.0 } },
         { { WaveGenerator::sine, WaveGenerator::bandLimited, 10.0 },
           { WaveGenerator::sine, WaveGenerator::bandLimited, 1000.0 } },
+        { { WaveGenerator::square, WaveGenerator::bandLimited, 220.0, 0.0f, 4.0f },
+          { WaveGenerator::sine, WaveGenerator::bandLimited, 440.0 },
+          { WaveGenerator::triangle, WaveGenerator::bandLimited, 97.0 },
+          { WaveGenerator::sine, WaveGenerator::bandLimited, 50.0 } },
     };
 
     for (size_t c = 0; c < cases.size(); ++c)
