@@ -1,6 +1,7 @@
 #include "synth/FervSynthVoice.h"
 
 #include "core/MySharedData.h"
+#include "core/dsp/ChangeBits.h"
 #include "params/ParameterAutomator.h"
 
 #include <cmath>
@@ -412,11 +413,7 @@ void FervSynthVoice::updateAutomation (int n)
 
 void FervSynthVoice::advanceModulations (int n) noexcept
 {
-    auto live = liveModulations;
-
-    // (A plain load first: the exchange locks the bus, and nearly every block has nothing new.)
-    if (modulationActivity.load (std::memory_order_relaxed) != 0)
-        live |= modulationActivity.exchange (0);
+    auto live = liveModulations | takeChangeBits (modulationActivity);
 
     liveModulations = 0;
 
@@ -565,12 +562,8 @@ void FervSynthVoice::applyParameters() noexcept
 
 void FervSynthVoice::applyOscillatorParameters() noexcept
 {
-    // Only the settings whose values changed are read. (A plain load first: the exchange locks
-    // the bus, and nearly every block has nothing new.)
-    if (changedOscillatorValues.load (std::memory_order_relaxed) == 0)
-        return;
-
-    for (auto bits = changedOscillatorValues.exchange (0) & allOscillatorValues; bits != 0; bits &= bits - 1)
+    // Only the settings whose values changed are read.
+    for (auto bits = takeChangeBits (changedOscillatorValues) & allOscillatorValues; bits != 0; bits &= bits - 1)
     {
         const auto index = lowestBit (bits);
         auto* p = voiceParams[(size_t) index];

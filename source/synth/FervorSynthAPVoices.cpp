@@ -5,6 +5,7 @@
 #include "synth/FervorSynthAP.h"
 
 #include "core/MySharedData.h"
+#include "core/dsp/ChangeBits.h"
 #include "params/ParameterAutomator.h"
 
 #include <cmath>
@@ -213,11 +214,7 @@ void FervorSynthAP::updateParameters()
     // Only the parameters whose value changed since the last block are looked at.
     for (size_t w = 0; w < changedValues.size(); ++w)
     {
-        // (A plain load first: the exchange locks the bus, and nearly every block has nothing new.)
-        if (changedValues[w].load (std::memory_order_relaxed) == 0)
-            continue;
-
-        for (auto bits = changedValues[w].exchange (0); bits != 0; bits &= bits - 1)
+        for (auto bits = takeChangeBits (changedValues[w]); bits != 0; bits &= bits - 1)
             pushChangedValue ((int) w * 64 + __builtin_ctzll (bits));
     }
 }

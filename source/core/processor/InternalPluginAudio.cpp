@@ -8,6 +8,7 @@
 #include "core/AudioCallbackScope.h"
 #include "core/MySharedData.h"
 #include "core/dsp/BlockMath.h"
+#include "core/dsp/ChangeBits.h"
 #include "params/ParameterAutomator.h"
 
 namespace
@@ -318,11 +319,7 @@ void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer&
 
     for (int w = 0; w * 64 < numWatched; ++w)
     {
-        auto busy = liveParams[(size_t) w] | alwaysVisited[(size_t) w];
-
-        // (A plain load first: the exchange locks the bus, and nearly every block has nothing new.)
-        if (paramActivity[(size_t) w].load (std::memory_order_relaxed) != 0)
-            busy |= paramActivity[(size_t) w].exchange (0);
+        auto busy = liveParams[(size_t) w] | alwaysVisited[(size_t) w] | takeChangeBits (paramActivity[(size_t) w]);
 
         std::uint64_t stillBusy = 0;
 
