@@ -27,8 +27,6 @@ void setSlopeRange (MidiParam* p)
 
 /** 14-bit MPE dimension to 0..1. */
 float unipolar (juce::MPEValue v) noexcept   { return (float) v.as14BitInt() / 16383.0f; }
-/** The index of the lowest set bit of a non-zero mask. */
-int lowestBit (std::uint64_t bits) noexcept   { return __builtin_ctzll (bits); }
 
 /** 14-bit MPE dimension to -1..1. */
 float bipolar (juce::MPEValue v) noexcept    { return ((float) v.as14BitInt() / 16383.0f - 0.5f) * 2.0f; }

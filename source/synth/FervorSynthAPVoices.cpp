@@ -215,7 +215,7 @@ void FervorSynthAP::updateParameters()
     for (size_t w = 0; w < changedValues.size(); ++w)
     {
         for (auto bits = takeChangeBits (changedValues[w]); bits != 0; bits &= bits - 1)
-            pushChangedValue ((int) w * 64 + __builtin_ctzll (bits));
+            pushChangedValue ((int) w * 64 + lowestBit (bits));
     }
 }
 

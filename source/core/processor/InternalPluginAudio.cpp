@@ -325,7 +325,7 @@ void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer&
 
         for (; busy != 0; busy &= busy - 1)
         {
-            const auto bit = __builtin_ctzll (busy);
+            const auto bit = lowestBit (busy);
 
             if (auto* param = getParam (w * 64 + bit); param != nullptr && runParameterBlock (*param, numSamples))
                 stillBusy |= std::uint64_t { 1 } << bit;

@@ -156,7 +156,6 @@ public:
     float getLastSlope() const noexcept { return lastSlope.load(); }
 
 private:
-
     void applyClearRequest() noexcept;
     /** Moves every correction on by the block and drops the finished ones, keeping the order. */
     void advanceBy (int numSamples) noexcept;
@@ -194,7 +193,6 @@ private:
     float rampRate = 0.0f;
     const float* stepPoints = nullptr;
     const float* rampPoints = nullptr;
-
 
     JUCE_LEAK_DETECTOR (BlepCorrector)
 };

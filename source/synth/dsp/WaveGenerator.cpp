@@ -514,7 +514,6 @@ bool WaveGenerator::generateSteady (int n, float warpAmount, bool record, Output
     return false;
 }
 
-
 void WaveGenerator::finishFiltered (OutputFilter filter, const float* tail, int n, float p, float w, float previousWarped) noexcept
 {
     outputFilter.v1 = filter.v1;
@@ -936,6 +935,11 @@ void WaveGenerator::renderWave (juce::AudioBuffer<float>& out, int numSamples, i
         addChunk (out, gains, numSamples, startSample, done, m);
     }
 
+    endWave (gains);
+}
+
+void WaveGenerator::endWave (const BlockGains& gains) noexcept
+{
     lastGain[0] = gains.gain0;
     lastGain[1] = gains.gain1;
 }

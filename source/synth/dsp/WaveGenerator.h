@@ -230,6 +230,8 @@ private:
         buffer, with its share of the gain ramp. */
     void addChunk (juce::AudioBuffer<float>& out, const BlockGains& gains, int blockLength, int startSample,
                    int done, int numSamples) noexcept;
+    /** Ends a block: the gains it reached are where the next one starts. */
+    void endWave (const BlockGains& gains) noexcept;
     void pushDisplayPoints (const float* samples, int numSamples) noexcept;
     void renderWave (juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept;
     void addRestartTail (juce::AudioBuffer<float>& out, int numSamples, int startSample) noexcept;

@@ -47,8 +47,7 @@ void WaveGenerator::renderTogether (WaveGenerator* const* generators, int count,
         if (sounding[k])
         {
             g.addChunk (out, gains[k], numSamples, startSample, 0, numSamples);
-            g.lastGain[0] = gains[k].gain0;
-            g.lastGain[1] = gains[k].gain1;
+            g.endWave (gains[k]);
         }
 
         g.addRestartTail (out, numSamples, startSample);
