@@ -20,9 +20,13 @@ set(FERVOR_LAYERS
     "fervor_preset_library:preset_library"
     # look and feel, panels, the parameters' MIDI views, controls, views
     "fervor_gui_kit:gui_kit,params/views,gui_kit/controls,gui_kit/views"
+    # busy overlay, account window, news, profile cards, updater; the account window's search
+    # page comes from the preset browser above through a hook
     "fervor_online_windows:online/windows"
-    # editor frame, synth editor, effect editors, preset browser, the effects rack's view and windows
-    "fervor_editors:editor,effect_editors,preset_browser,fxrack/views"
+    # editor frame and synth controls; preset browser and store (search panel, tiles, table, save
+    # form, preset drop-down); effect editors (which may embed the search panel); the effects
+    # rack's view and windows; last the synth editor, which embeds the rack view and the search panel
+    "fervor_editors:editor,preset_browser,effect_editors,fxrack/views,editor/synth"
     # the deliverables' own code: processor factory, start-up wiring, standalone program
     "fervor_app:core/factory,standalone")
 

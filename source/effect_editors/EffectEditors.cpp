@@ -6,8 +6,7 @@
 
 void installEffectEditors()
 {
-    EffectEditorRegistry::add<FFTProcessor> ([] (FFTProcessor& analyser) -> juce::Component*
-    {
-        return new FFTGraphView (&analyser);
-    });
+    // One line per built-in processor class: add<Processor, Editor>() when the editor's
+    // constructor takes the processor, or a maker for anything else.
+    EffectEditorRegistry::add<FFTProcessor> ([] (FFTProcessor& analyser) -> juce::Component* { return new FFTGraphView (&analyser); });
 }

@@ -1,6 +1,5 @@
 #include "effects/AutoFilterProcessor.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 
 #include "core/MySharedData.h"
 #include "core/SharedConstants.h"
@@ -96,11 +95,6 @@ AutoFilterProcessor::~AutoFilterProcessor()
     shutDownThreads();
     delete pendingFilter.exchange (nullptr);
     delete retiredFilter.exchange (nullptr);
-}
-
-juce::Component* AutoFilterProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void AutoFilterProcessor::reset()

@@ -1,7 +1,6 @@
 #include "effects/BitCrusherProcessor.h"
 
 #include "core/MySharedData.h"
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
 
@@ -71,11 +70,6 @@ BitCrusherProcessor::BitCrusherProcessor()
 BitCrusherProcessor::~BitCrusherProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* BitCrusherProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void BitCrusherProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

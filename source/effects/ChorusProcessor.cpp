@@ -1,6 +1,5 @@
 #include "effects/ChorusProcessor.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
 #include "effects/dsp/RingBufferRamps.h"
@@ -57,11 +56,6 @@ ChorusProcessor::ChorusProcessor()
 ChorusProcessor::~ChorusProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* ChorusProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void ChorusProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

@@ -4,7 +4,6 @@
 
 #include "effects/CompressorProcessor.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 
 #include <cmath>
 
@@ -201,11 +200,6 @@ bool CompressorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
     const auto in = layouts.getMainInputChannels();
     const auto out = layouts.getMainOutputChannels();
     return in >= 2 && in <= 4 && out >= 2 && out <= 4;
-}
-
-juce::Component* CompressorProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 //==============================================================================

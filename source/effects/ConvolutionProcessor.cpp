@@ -1,7 +1,6 @@
 #include "effects/ConvolutionProcessor.h"
 
 #include "core/SharedConstants.h"
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
 
@@ -42,11 +41,6 @@ ConvolutionProcessor::ConvolutionProcessor()
 ConvolutionProcessor::~ConvolutionProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* ConvolutionProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 //==============================================================================

@@ -38,7 +38,6 @@ public:
     void reset() override;
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    juce::Component* createEffectEditor() override;
     void saveExtraState (juce::ValueTree state) override;
     void loadExtraState (juce::ValueTree state) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;

@@ -1,7 +1,6 @@
 #include "effects/DelayProcessor.h"
 
 #include "core/MySharedData.h"
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
 
@@ -132,11 +131,6 @@ void DelayProcessor::addLineParameters (int line)
 
     const auto lfoAmountName = lineName ("LFO Amt", line);
     addRenamedAliasParameter (*this, lfoAmountName, *filter.getParam (AutoFilterProcessor::lfoAmpIndex), lfoAmountName);
-}
-
-juce::Component* DelayProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void DelayProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

@@ -1,6 +1,5 @@
 #include "effects/DynFilterProcessor.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/dsp/FilterCatalogue.h"
 
 #include <cmath>
@@ -84,11 +83,6 @@ DynFilterProcessor::DynFilterProcessor()
 DynFilterProcessor::~DynFilterProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* DynFilterProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void DynFilterProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

@@ -40,7 +40,6 @@ public:
     void prepare (double sampleRate, int blockSize) override;
     void updateParameters() override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    juce::Component* createEffectEditor() override;
 
     /** Takes ownership of a two-channel design and hands it to the audio thread. Once the
         processor has been prepared, also renames "Gain" and "Res" after its slots. Message thread. */

@@ -1,7 +1,6 @@
 #include "effects/EmbertineProcessor.h"
 
 #include "core/SharedConstants.h"
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
 
@@ -63,11 +62,6 @@ EmbertineProcessor::EmbertineProcessor()
 EmbertineProcessor::~EmbertineProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* EmbertineProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void EmbertineProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

@@ -1,6 +1,5 @@
 #include "effects/EnvFollowerProcessor.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/EffectParameters.h"
 
 #include <cmath>
@@ -42,11 +41,6 @@ EnvFollowerProcessor::EnvFollowerProcessor()
 EnvFollowerProcessor::~EnvFollowerProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* EnvFollowerProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void EnvFollowerProcessor::parameterValueChanged (int, float)

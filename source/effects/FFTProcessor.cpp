@@ -1,6 +1,5 @@
 #include "effects/FFTProcessor.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 #include "core/dsp/BlockMath.h"
 
 FFTProcessor::FFTProcessor()
@@ -163,9 +162,4 @@ const float* FFTProcessor::getMelBands (int numBands)
 
     returnedBands.assign (bands.begin(), bands.begin() + numBands);
     return returnedBands.data();
-}
-
-juce::Component* FFTProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }

@@ -29,7 +29,6 @@ public:
     void prepare (double sampleRate, int blockSize) override;
     void updateParameters() override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    juce::Component* createEffectEditor() override;
 
     /** Rounds the size up to a power of two and rebuilds the transform, the window and the FIFO
         for it (pending samples are dropped, the bands zeroed). Not while audio runs through

@@ -1,6 +1,5 @@
 #include "effects/GainProcessor.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/EffectParameters.h"
 
 #include <cmath>
@@ -23,11 +22,6 @@ GainProcessor::GainProcessor()
 GainProcessor::~GainProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* GainProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void GainProcessor::updateParameters()

@@ -22,7 +22,6 @@ public:
     void prepare (double, int) override {}
     void updateParameters() override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    juce::Component* createEffectEditor() override;
 
 private:
     double lastGain = 0.0;     // the linear gain reached at the end of the previous block

@@ -1,7 +1,6 @@
 #include "effects/GaterProcessor.h"
 
 #include "core/MySharedData.h"
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/EffectParameters.h"
 
 #include <cmath>
@@ -24,11 +23,6 @@ GaterProcessor::GaterProcessor()
 GaterProcessor::~GaterProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* GaterProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void GaterProcessor::prepare (double sampleRate, int blockSize)

@@ -1,7 +1,6 @@
 #include "effects/GlitchProcessor.h"
 
 #include "core/MySharedData.h"
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/BarPosition.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
@@ -101,11 +100,6 @@ GlitchProcessor::GlitchProcessor()
 GlitchProcessor::~GlitchProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* GlitchProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void GlitchProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

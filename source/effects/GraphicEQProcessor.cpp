@@ -1,6 +1,5 @@
 #include "effects/GraphicEQProcessor.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/EffectParameters.h"
 
 #include <cmath>
@@ -48,11 +47,6 @@ GraphicEQProcessor::~GraphicEQProcessor()
 {
     shutDownThreads();
     requests.reset();
-}
-
-juce::Component* GraphicEQProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void GraphicEQProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

@@ -48,7 +48,6 @@ public:
     void prepare (double sampleRate, int blockSize) override;
     void updateParameters() override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    juce::Component* createEffectEditor() override;
 
     /** The magnitude (linear) of the equaliser at response point p, for the design and gains in
         use at the end of the last block. */

@@ -1,7 +1,6 @@
 #include "effects/LfoDelayEffect.h"
 
 #include "core/MySharedData.h"
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/BarPosition.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
@@ -32,11 +31,6 @@ LfoDelayEffect::LfoDelayEffect()
 LfoDelayEffect::~LfoDelayEffect()
 {
     shutDownThreads();
-}
-
-juce::Component* LfoDelayEffect::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void LfoDelayEffect::setPlayHead (juce::AudioPlayHead* newPlayHead)

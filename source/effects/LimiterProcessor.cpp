@@ -1,6 +1,5 @@
 #include "effects/LimiterProcessor.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/EffectParameters.h"
 
 namespace
@@ -69,11 +68,6 @@ LimiterProcessor::LimiterProcessor()
 LimiterProcessor::~LimiterProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* LimiterProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void LimiterProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

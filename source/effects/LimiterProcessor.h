@@ -47,7 +47,6 @@ public:
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    juce::Component* createEffectEditor() override;
     void loadExtraState (juce::ValueTree) override {}
     void saveExtraState (juce::ValueTree) override {}
 

@@ -1,6 +1,5 @@
 #include "effects/MBandCompressorProcessor.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 
 #include <iterator>
 
@@ -65,11 +64,6 @@ CompressorProcessor& MBandCompressorProcessor::getBandCompressor (int band) noex
         case mid: return midBand;
         default:  return hiBand;
     }
-}
-
-juce::Component* MBandCompressorProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void MBandCompressorProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

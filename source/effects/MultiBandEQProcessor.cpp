@@ -1,6 +1,5 @@
 #include "effects/MultiBandEQProcessor.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 
 #include "core/SharedConstants.h"
 #include "effects/dsp/MelScale.h"
@@ -60,11 +59,6 @@ MultiBandEQProcessor::MultiBandEQProcessor()
 MultiBandEQProcessor::~MultiBandEQProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* MultiBandEQProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void MultiBandEQProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

@@ -48,7 +48,6 @@ public:
     void prepare (double sampleRate, int blockSize) override;
     void updateParameters() override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    juce::Component* createEffectEditor() override;
 
     /** Splits one channel's samples into the four bands: bandOutputs[k] receives band k
         (numSamples values; a null pointer skips the band, and the input may be one of the

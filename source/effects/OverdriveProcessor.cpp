@@ -1,7 +1,6 @@
 #include "effects/OverdriveProcessor.h"
 
 #include "core/SharedConstants.h"
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
 #include "effects/ShownAliases.h"
@@ -87,11 +86,6 @@ OverdriveProcessor::OverdriveProcessor()
 OverdriveProcessor::~OverdriveProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* OverdriveProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void OverdriveProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

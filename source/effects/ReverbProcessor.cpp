@@ -1,6 +1,5 @@
 #include "effects/ReverbProcessor.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
 #include "effects/dsp/RingBufferRamps.h"
@@ -56,11 +55,6 @@ ReverbProcessor::ReverbProcessor()
 ReverbProcessor::~ReverbProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* ReverbProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void ReverbProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

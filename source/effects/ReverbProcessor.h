@@ -46,7 +46,6 @@ public:
     void prepare (double sampleRate, int blockSize) override;
     void updateParameters() override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    juce::Component* createEffectEditor() override;
     void saveExtraState (juce::ValueTree state) override;
     void loadExtraState (juce::ValueTree state) override;
     void parameterValueChanged (int parameterIndex, float newValue) override;

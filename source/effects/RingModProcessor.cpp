@@ -1,6 +1,5 @@
 #include "effects/RingModProcessor.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/EffectParameters.h"
 
 #include <cmath>
@@ -99,11 +98,6 @@ void RingModProcessor::configureCarrier()
     freq->setRangeForMode ((int) ParameterValueObject::RangeMode::beat, carrierMeasures());
     freq->setPlainValue (startNote);
     freq->setDefaultValue ((startNote - lowestNote) / (highestNote - lowestNote), true);
-}
-
-juce::Component* RingModProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void RingModProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

@@ -1,6 +1,5 @@
 #include "effects/SkewboxProcessor.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
 
@@ -87,11 +86,6 @@ SkewboxProcessor::SkewboxProcessor()
 SkewboxProcessor::~SkewboxProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* SkewboxProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void SkewboxProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

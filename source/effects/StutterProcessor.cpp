@@ -1,7 +1,6 @@
 #include "effects/StutterProcessor.h"
 
 #include "core/MySharedData.h"
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/BarPosition.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
@@ -77,11 +76,6 @@ StutterProcessor::StutterProcessor()
 StutterProcessor::~StutterProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* StutterProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void StutterProcessor::parameterValueChanged (int, float)

@@ -1,7 +1,6 @@
 #include "effects/TremoloProcessor.h"
 
 #include "core/MySharedData.h"
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/EffectParameters.h"
 
 #include <cmath>
@@ -47,11 +46,6 @@ TremoloProcessor::TremoloProcessor()
 TremoloProcessor::~TremoloProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* TremoloProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void TremoloProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

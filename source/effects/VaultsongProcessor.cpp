@@ -2,7 +2,6 @@
 
 #include "core/SafeDirectory.h"
 #include "core/SharedConstants.h"
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
 #include "effects/ShownAliases.h"
@@ -146,11 +145,6 @@ VaultsongProcessor::~VaultsongProcessor()
 {
     upload.reset();
     shutDownThreads();
-}
-
-juce::Component* VaultsongProcessor::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 void VaultsongProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

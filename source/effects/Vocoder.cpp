@@ -1,6 +1,5 @@
 #include "effects/Vocoder.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/EffectParameters.h"
 
 #include <cmath>
@@ -26,11 +25,6 @@ Vocoder::Vocoder()
 Vocoder::~Vocoder()
 {
     shutDownThreads();
-}
-
-juce::Component* Vocoder::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
 }
 
 int Vocoder::frameSizeFor (int blockSize) noexcept

@@ -33,7 +33,6 @@ public:
     void prepare (double sampleRate, int blockSize) override;
     void updateParameters() override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    juce::Component* createEffectEditor() override;
     void loadExtraState (juce::ValueTree) override {}
     void saveExtraState (juce::ValueTree) override {}
 

@@ -6,8 +6,8 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/Synth_ADSR_UI.h"
 #include "editor/SynthControlsTestSupport.h"
-#include "gui_kit/ImageChecks.h"
-#include "gui_kit/RealMouseEvents.h"
+#include "support/ImageChecks.h"
+#include "support/RealMouseEvents.h"
 #include "params/MidiParam.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // scale on narrow screens, the remembered colour scheme and the momentary "Live" switch.
 
 #include "editor/EditorTestSupport.h"
-#include "gui_kit/RealMouseEvents.h"
+#include "support/RealMouseEvents.h"
 #include "support/ProcessorWaits.h"
 
 namespace

@@ -2,7 +2,7 @@
 // by wrapper type, the favourites bar, extra top-bar components and the disabled shading.
 
 #include "editor/EditorTestSupport.h"
-#include "gui_kit/ImageChecks.h"
+#include "support/ImageChecks.h"
 #include "gui_kit/views/CPU_Monitor.h"
 #include "gui_kit/controls/QM_Button.h"
 #include "online/windows/NotificationScreen.h"

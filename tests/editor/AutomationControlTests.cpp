@@ -5,7 +5,7 @@
 #include "editor/AP_Layout.h"
 #include "editor/AutomationControl.h"
 #include "editor/EditorInstall.h"
-#include "gui_kit/ImageChecks.h"
+#include "support/ImageChecks.h"
 #include "gui_kit/Screen.h"
 #include "gui_kit/SettingsWindow.h"
 #include "support/ProcessorWaits.h"

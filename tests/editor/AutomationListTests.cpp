@@ -4,9 +4,9 @@
 
 #include "editor/AutomationTestSupport.h"
 #include "editor/AutomationList.h"
-#include "gui_kit/ImageChecks.h"
+#include "support/ImageChecks.h"
 #include "gui_kit/PanelDrawing.h"
-#include "gui_kit/RealMouseEvents.h"
+#include "support/RealMouseEvents.h"
 #include "support/ProcessorWaits.h"
 
 namespace

@@ -2,8 +2,8 @@
 // X server shows has the frame's top bar and the version stamp where the software drawing has them.
 
 #include "editor/EditorTestSupport.h"
-#include "gui_kit/ImageChecks.h"
-#include "gui_kit/RealMouseEvents.h"
+#include "support/ImageChecks.h"
+#include "support/RealMouseEvents.h"
 #include "support/ProcessorWaits.h"
 
 #include <dlfcn.h>

@@ -7,7 +7,8 @@
 #include "core/InternalPluginTestProcessor.h"
 #include "core/MySharedData.h"
 #include "editor/AP_Editor.h"
-#include "gui_kit/GuiKitTestSupport.h"
+#include "support/GuiKitTestSupport.h"
+#include "support/ScreenGrab.h"
 #include "gui_kit/ScreenAreas.h"
 #include "support/TestHelpers.h"
 
@@ -102,10 +103,4 @@ protected:
     std::shared_ptr<MySharedData> shared;
 };
 
-/** The pixels of a screen area as the X server shows them (an invalid image without a display). */
-juce::Image grabScreen (juce::Rectangle<int> area);
-
-/** The size of the largest mapped top-level window of the X server with that title (empty when
-    there is none or no display). */
-juce::Rectangle<int> findWindowNamed (const juce::String& title);
 } // namespace fervor::test

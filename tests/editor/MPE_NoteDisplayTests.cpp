@@ -4,7 +4,7 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/MPE_NoteDisplay.h"
 #include "editor/QM_MidiKeyboardComponent.h"
-#include "gui_kit/ImageChecks.h"
+#include "support/ImageChecks.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/KeyboardStateRecorder.h"
 #include "editor/QM_MidiKeyboardComponent.h"
-#include "gui_kit/ControlsTestSupport.h"
-#include "gui_kit/ImageChecks.h"
+#include "support/ControlsTestSupport.h"
+#include "support/ImageChecks.h"
 
 #include <set>
 

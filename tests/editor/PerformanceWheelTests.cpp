@@ -4,7 +4,7 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/PitchSlider.h"
 #include "editor/SynthControlsRig.h"
-#include "gui_kit/ControlsTestSupport.h"
+#include "support/ControlsTestSupport.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // frame in its window. Needs a display (xvfb-run) and the FervorSynth_Standalone target.
 
 #include "editor/EditorTestSupport.h"
-#include "gui_kit/ImageChecks.h"
+#include "support/ImageChecks.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 // What the tests of the synth's own controls share: a synth as an editor meets it (no audio
 // running unless a test renders blocks) and mouse events on a component.
 
-#include "gui_kit/ControlsTestSupport.h"
-#include "gui_kit/GuiKitTestSupport.h"
+#include "support/ControlsTestSupport.h"
+#include "support/GuiKitTestSupport.h"
 #include "core/MySharedData.h"
 #include "support/ProcessorWaits.h"
 #include "support/TestHelpers.h"

@@ -5,7 +5,7 @@
 #include "editor/OscButton.h"
 #include "editor/SynthControlsTestSupport.h"
 #include "editor/SynthVoiceEditor.h"
-#include "gui_kit/ImageChecks.h"
+#include "support/ImageChecks.h"
 
 #include <gtest/gtest.h>
 

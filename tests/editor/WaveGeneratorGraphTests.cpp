@@ -3,10 +3,10 @@
 
 #include "editor/EditorTestSupport.h"
 #include "editor/WaveGeneratorGraph.h"
-#include "gui_kit/ControlsTestSupport.h"
-#include "gui_kit/GuiKitTestSupport.h"
-#include "gui_kit/ImageChecks.h"
-#include "gui_kit/RealMouseEvents.h"
+#include "support/ControlsTestSupport.h"
+#include "support/GuiKitTestSupport.h"
+#include "support/ImageChecks.h"
+#include "support/RealMouseEvents.h"
 #include "params/MidiParam.h"
 #include "support/TestHelpers.h"
 

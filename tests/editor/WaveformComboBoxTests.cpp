@@ -2,8 +2,8 @@
 // mirror of the edited oscillator's settings and the stereo trace under each icon.
 
 #include "editor/WaveformComboBox.h"
-#include "gui_kit/GuiKitTestSupport.h"
-#include "gui_kit/ImageChecks.h"
+#include "support/GuiKitTestSupport.h"
+#include "support/ImageChecks.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "editor/QM_MidiKeyboardComponent.h"
 #include "editor/SynthControlsRig.h"
 #include "editor/XYSynthPad.h"
-#include "gui_kit/ControlsTestSupport.h"
-#include "gui_kit/ImageChecks.h"
+#include "support/ControlsTestSupport.h"
+#include "support/ImageChecks.h"
 
 namespace
 {

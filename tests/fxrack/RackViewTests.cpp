@@ -5,7 +5,7 @@
 #include "editor/FramePanels.h"
 #include "fxrack/views/EffectsRack.h"
 #include "fxrack/views/PluginWindow.h"
-#include "gui_kit/GuiKitTestSupport.h"
+#include "support/GuiKitTestSupport.h"
 #include "gui_kit/Screen.h"
 #include "gui_kit/SettingsWindow.h"
 #include "support/Snapshots.h"

@@ -1,5 +1,5 @@
-#include "ControlsTestSupport.h"
-#include "RealMouseEvents.h"
+#include "support/ControlsTestSupport.h"
+#include "support/RealMouseEvents.h"
 
 #include "gui_kit/controls/QM_Button.h"
 

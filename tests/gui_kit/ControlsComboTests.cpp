@@ -1,4 +1,4 @@
-#include "ControlsTestSupport.h"
+#include "support/ControlsTestSupport.h"
 
 #include "gui_kit/controls/BasicSelector.h"
 #include "gui_kit/controls/QM_ComboBox.h"

@@ -1,8 +1,8 @@
-#include "ControlsTestSupport.h"
+#include "support/ControlsTestSupport.h"
 
 #include "gui_kit/ScreenAreas.h"
 #include "gui_kit/controls/QM_Slider.h"
-#include "GuiKitTestSupport.h"
+#include "support/GuiKitTestSupport.h"
 
 using namespace fervor::test;
 

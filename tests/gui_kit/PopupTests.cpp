@@ -1,4 +1,4 @@
-#include "GuiKitTestSupport.h"
+#include "support/GuiKitTestSupport.h"
 #include "gui_kit/DisplayWindow.h"
 #include "gui_kit/Screen.h"
 #include "gui_kit/ScreenAreas.h"

@@ -1,6 +1,6 @@
 // The display helpers read the reported displays and fall back to a fixed area without one.
 
-#include "GuiKitTestSupport.h"
+#include "support/GuiKitTestSupport.h"
 #include "gui_kit/ScreenAreas.h"
 
 namespace

@@ -2,8 +2,8 @@
 // schemes, checks each picture (something is drawn where it belongs, in the scheme's colours)
 // and writes it to <build>/snapshots as PNG so it can be looked at as well.
 
-#include "GuiKitTestSupport.h"
-#include "ImageChecks.h"
+#include "support/GuiKitTestSupport.h"
+#include "support/ImageChecks.h"
 #include "gui_kit/MetronomeDisplay.h"
 #include "gui_kit/ColorShifter.h"
 #include "gui_kit/DisplayWindow.h"

@@ -1,4 +1,4 @@
-#include "GuiKitTestSupport.h"
+#include "support/GuiKitTestSupport.h"
 
 #include <thread>
 

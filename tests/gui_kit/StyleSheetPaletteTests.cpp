@@ -1,4 +1,4 @@
-#include "GuiKitTestSupport.h"
+#include "support/GuiKitTestSupport.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

@@ -1,4 +1,4 @@
-#include "GuiKitTestSupport.h"
+#include "support/GuiKitTestSupport.h"
 #include "gui_kit/MetronomeWidget.h"
 #include "core/MySharedData.h"
 

@@ -1,4 +1,4 @@
-#include "ControlsTestSupport.h"
+#include "support/ControlsTestSupport.h"
 
 #include "effects/MBandCompressorProcessor.h"
 #include "gui_kit/views/BandedAudioLevelIndicators.h"

@@ -1,6 +1,6 @@
-#include "ControlsTestSupport.h"
-#include "GuiKitTestSupport.h"
-#include "ImageChecks.h"
+#include "support/ControlsTestSupport.h"
+#include "support/GuiKitTestSupport.h"
+#include "support/ImageChecks.h"
 
 #include "effects/AutoFilterProcessor.h"
 #include "gui_kit/views/BrickWallChart.h"

@@ -1,4 +1,4 @@
-#include "ControlsTestSupport.h"
+#include "support/ControlsTestSupport.h"
 
 #include "core/processor/AudioNode.h"
 #include "gui_kit/controls/QM_Slider.h"

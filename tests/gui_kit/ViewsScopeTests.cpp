@@ -1,4 +1,4 @@
-#include "ControlsTestSupport.h"
+#include "support/ControlsTestSupport.h"
 
 #include "core/MySharedData.h"
 #include "core/dsp/SampleFifo.h"

@@ -2,9 +2,9 @@
 // knob's arc at its angle, a meter's bar stands as high as its level, a scope's trace spans its
 // amplitude) and writes it to PNG under build/<helper>/snapshots to be looked at as well.
 
-#include "ControlsTestSupport.h"
-#include "GuiKitTestSupport.h"
-#include "ImageChecks.h"
+#include "support/ControlsTestSupport.h"
+#include "support/GuiKitTestSupport.h"
+#include "support/ImageChecks.h"
 
 #include "core/processor/AudioNode.h"
 #include "core/dsp/SampleFifo.h"

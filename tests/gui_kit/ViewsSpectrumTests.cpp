@@ -1,4 +1,4 @@
-#include "ControlsTestSupport.h"
+#include "support/ControlsTestSupport.h"
 
 #include "effects/FFTProcessor.h"
 #include "gui_kit/views/FFTGraphView.h"

@@ -2,8 +2,8 @@
 // or its state thread loads, hidden otherwise, transparent to the mouse.
 
 #include "core/InternalPluginTestProcessor.h"
-#include "gui_kit/GuiKitTestSupport.h"
-#include "gui_kit/ImageChecks.h"
+#include "support/GuiKitTestSupport.h"
+#include "support/ImageChecks.h"
 #include "online/OnlineTestSupport.h"
 #include "online/windows/NotificationScreen.h"
 

@@ -27,6 +27,13 @@ public:
         });
     }
 
+    /** Registers an editor class whose constructor takes the processor. */
+    template <typename Processor, typename Editor>
+    static void add()
+    {
+        add<Processor> ([] (Processor& p) -> juce::Component* { return new Editor (p); });
+    }
+
     static void add (std::type_index processorClass, Maker maker);
 
     /** A new component for the processor (owned by the caller), or null when its class has no

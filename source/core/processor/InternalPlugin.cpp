@@ -1,5 +1,6 @@
 #include "core/processor/InternalPlugin.h"
 
+#include "core/processor/EffectEditorRegistry.h"
 #include "core/processor/InternalPluginThreads.h"
 #include "core/MySharedData.h"
 #include "core/processor/SwitchIcons.h"
@@ -217,6 +218,11 @@ void InternalPlugin::registerParameters()
 }
 
 //==============================================================================
+juce::Component* InternalPlugin::createEffectEditor()
+{
+    return EffectEditorRegistry::make (*this);
+}
+
 juce::Component* InternalPlugin::createDebugComponent()
 {
     shared->debugMode = true;

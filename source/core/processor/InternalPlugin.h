@@ -131,9 +131,10 @@ public:
         stage and the effect slot then pass its output as it is ("Enabled" off still gives the
         dry signal). */
     virtual bool appliesItsOwnMix() const noexcept { return false; }
-    /** The processor's own control component, owned by the caller (usually the one registered
-        for its class in EffectEditorRegistry). */
-    virtual juce::Component* createEffectEditor() = 0;
+    /** The processor's own control component, owned by the caller: by default the one
+        registered for its class in EffectEditorRegistry (null when its class has none). A
+        processor overrides it only to do more. */
+    virtual juce::Component* createEffectEditor();
     virtual juce::Component* createDebugComponent();
     virtual void openContentFile (const juce::String& path) {}
     virtual void settingsLoaded (juce::ValueTree settings) {}

@@ -28,7 +28,6 @@ public:
     const juce::String getName() const override { return "LFO"; }
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    juce::Component* createEffectEditor() override { return nullptr; }
     void saveExtraState (juce::ValueTree state) override;
     void loadExtraState (juce::ValueTree state) override;
     void parameterValueChanged (int parameterIndex, float newValue) override;

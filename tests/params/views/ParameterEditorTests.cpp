@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/MySharedData.h"
-#include "gui_kit/RealMouseEvents.h"
+#include "support/RealMouseEvents.h"
 #include "params/MidiParam.h"
 #include "params/views/ParameterEditor.h"
 #include "support/Snapshots.h"

@@ -7,8 +7,8 @@
 // a right click reaches mouseUp with the right button still set. Tests that send mouse-ups
 // without modifiers miss whatever a control does twice because of that.
 
-#include "ControlsTestSupport.h"
-#include "GuiKitTestSupport.h"
+#include "support/ControlsTestSupport.h"
+#include "support/GuiKitTestSupport.h"
 #include "gui_kit/ScreenAreas.h"
 
 namespace fervor::test

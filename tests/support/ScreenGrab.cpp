@@ -1,7 +1,7 @@
 // A screenshot through Xlib, loaded at run time as the framework loads it (the tests do not link
 // it). Kept apart from the tests: Xlib's macros (None, Bool, Status) clash with other headers.
 
-#include "editor/EditorTestSupport.h"
+#include "support/ScreenGrab.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
