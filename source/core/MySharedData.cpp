@@ -109,8 +109,6 @@ MySharedData::ProcessCheck MySharedData::runsAsStandaloneProgram = []
         && juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone;
 };
 
-std::function<void()> MySharedData::pluginListWindowOpener;
-
 MySharedData::MySharedData()
 {
     deviceSetup.sampleRate = 44100.0;

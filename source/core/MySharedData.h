@@ -10,7 +10,6 @@
 #include "core/UpperLayerHook.h"
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 class AutoUpdater;
@@ -194,10 +193,11 @@ public:
 
     juce::ApplicationCommandManager& getCommandManager()  { return *commandManager; }
 
-    /** Opens the plug-in list window for "Manage Plugins"; installed by the effects rack. */
-    static std::function<void()> pluginListWindowOpener;
-    /** Opens a web page in the system's browser for "Download Plugins"; tests replace it. */
-    static std::function<bool (const juce::String&)> webPageLauncher;
+    /** Opens the plug-in list window for "Manage Plugins"; installed by the effects rack's views
+        (empty: the command does nothing). Message thread. */
+    static inline UpperLayerHook<void()> pluginListWindowOpener;
+    /** Opens a web page for "Download Plugins": the system's browser unless replaced. */
+    static inline UpperLayerHook<bool (const juce::String& address)> webPageLauncher { openInWebBrowser };
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;

@@ -30,8 +30,6 @@ constexpr BuiltInEffect builtInEffects[] = {
 constexpr BuiltInEffect formerBuiltInNames[] = { { "Multi Band EQ", 5 } };
 } // namespace
 
-std::function<bool (const juce::String&)> MySharedData::webPageLauncher = openInWebBrowser;
-
 //==============================================================================
 // Known plug-ins
 
@@ -199,12 +197,12 @@ bool MySharedData::perform (const InvocationInfo& info)
     switch (info.commandID)
     {
         case managePluginsCommand:
-            if (pluginListWindowOpener != nullptr)
+            if (pluginListWindowOpener)
                 pluginListWindowOpener();
             return true;
 
         case downloadPluginsCommand:
-            if (webPageLauncher != nullptr)
+            if (webPageLauncher)
                 webPageLauncher (getProductsPageAddress());
             return true;
 

@@ -4,16 +4,6 @@
 #include "gui_kit/PanelDrawing.h"
 #include "params/ParameterAutomator.h"
 
-namespace
-{
-/** Every editor alive, so a processor that goes can tell the ones showing it (message thread). */
-juce::Array<AutomationControl*>& liveControls()
-{
-    static juce::Array<AutomationControl*> controls;
-    return controls;
-}
-} // namespace
-
 AutomationControl::AutomationControl()
 {
     range.setDisplayName ("Spectrum");
@@ -58,13 +48,11 @@ AutomationControl::AutomationControl()
     saturationScale = 1.05f;
     baseHueShift = -0.1f;
     setName ("Automation");
-    liveControls().add (this);
     setSize (620, 320);
 }
 
 AutomationControl::~AutomationControl()
 {
-    liveControls().removeFirstMatchingValue (this);
     list.removeChangeListener (this);
     graph.getWaveSelector().removeChangeListener (this);
 }
@@ -74,18 +62,7 @@ void AutomationControl::setProcessor (InternalPlugin* newProcessor)
 {
     list.attachToProcessor (newProcessor);
     processor = newProcessor;
-    attachedProcessor = newProcessor;
     showAutomator();
-}
-
-void AutomationControl::processorClosing (InternalPlugin* closing)
-{
-    if (closing == nullptr)
-        return;
-
-    for (auto* control : juce::Array<AutomationControl*> (liveControls()))
-        if (control->attachedProcessor == closing)
-            control->setProcessor (nullptr);
 }
 
 void AutomationControl::showAutomator()

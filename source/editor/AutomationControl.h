@@ -16,9 +16,10 @@ class InternalPlugin;
     phase controls edit the automator's own value objects.
 
     Without a published automator the value control shows an own "Base" and the other four
-    controls are bound to nothing and the graph shows no oscillator. When the processor goes while the editor is shown, the editor
-    lets go of it and of its parameters (processorClosing); the list's weak references make a
-    deleted processor or automator read as absent. Message thread only.
+    controls are bound to nothing and the graph shows no oscillator. The frame shows the editor in
+    a window that its processor owns, so the editor goes with the processor, before its
+    parameters; the list's weak references make a deleted automator read as absent. Message
+    thread only.
 */
 class AutomationControl : public ColorShiftingComponent,
                           public juce::ChangeListener,
@@ -34,10 +35,6 @@ public:
 
     /** Binds the controls to the automator the list publishes, or lets them go when there is none. */
     void showAutomator();
-
-    /** Called while a processor is being deleted (on the message thread, its parameters still
-        alive): every editor showing it lets it go. */
-    static void processorClosing (InternalPlugin* processor);
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
@@ -63,7 +60,6 @@ public:
 private:
     WaveGeneratorGraph graph { nullptr };
     juce::WeakReference<InternalPlugin> processor;
-    InternalPlugin* attachedProcessor = nullptr;   // identity only, for processorClosing
 
     MidiParam base { "Base", { 0.0f, 1.0f } };
     MidiParam freq { "Freq", { 0.0f, 1.0f } };

@@ -4,19 +4,12 @@
 #include "editor/AP_Editor.h"
 #include "editor/AutomationControl.h"
 #include "editor/FramePanels.h"
-#include "gui_kit/SettingsWindow.h"
 
 void installEditorFrame()
 {
     InternalPlugin::editorFrameMaker.install ([] (InternalPlugin& processor) -> juce::AudioProcessorEditor*
     {
         return new AP_Editor (processor.createEffectEditor(), processor);
-    });
-
-    InternalPlugin::settingsWindowCloser.install ([] (InternalPlugin* processor)
-    {
-        AutomationControl::processorClosing (processor);
-        SettingsWindow::removeAllFromDesktop (processor);
     });
 
     // The frame's "Automation" window: the editor in a window of its own draws no panel.

@@ -22,11 +22,6 @@ bool isPlainNumber (const juce::String& text)
     return text.isNotEmpty() && text.containsOnly ("0123456789.-");
 }
 
-void showLoadErrorAlert (const juce::String& message)
-{
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error", message);
-}
-
 /** Closes the windows that show the processor's editor, so none outlives it. Windows live on the
     message thread; elsewhere (a processor let go from a thread that holds no message-manager lock)
     there is none to close. */
@@ -40,7 +35,10 @@ void closeWindowsOf (juce::AudioProcessor* processor)
 }
 } // namespace
 
-std::function<void (const juce::String&)> PluginEffect::loadErrorReporter = showLoadErrorAlert;
+void PluginEffect::showLoadErrorAlert (const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error", message);
+}
 
 //==============================================================================
 PluginEffect::PluginEffect (EffectsHost* ownerChain)
@@ -351,7 +349,7 @@ void PluginEffect::loadExternalPlugin()
     instance.reset();
     releaseProcessor();
 
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread() && loadErrorReporter != nullptr)
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread() && loadErrorReporter)
         loadErrorReporter ("Sorry, Plugin cannot load.\n\n" + error);
 }
 

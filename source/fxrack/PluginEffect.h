@@ -2,12 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/UpperLayerHook.h"
 #include "core/processor/AudioNode.h"
 #include "params/MidiParam.h"
 #include "params/ObjectWithParamArray.h"
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -122,8 +122,10 @@ public:
     void audioProcessorParameterChanged (juce::AudioProcessor* source, int index, float value) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { sendChangeMessage(); }
 
-    /** Shows why a plug-in could not be loaded (message thread). Tests replace it. */
-    static std::function<void (const juce::String& message)> loadErrorReporter;
+    /** The framework's alert box with the message: how a load error is shown by default. */
+    static void showLoadErrorAlert (const juce::String& message);
+    /** Shows why a plug-in could not be loaded (message thread); tests replace it. */
+    static inline UpperLayerHook<void (const juce::String& message)> loadErrorReporter { showLoadErrorAlert };
 
 private:
     void configureOwnParameters();

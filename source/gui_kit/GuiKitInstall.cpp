@@ -2,8 +2,10 @@
 
 #include "core/MySharedData.h"
 #include "core/SharedConstants.h"
+#include "core/processor/InternalPlugin.h"
 #include "core/processor/SwitchIcons.h"
 #include "gui_kit/DisplayWindow.h"
+#include "gui_kit/SettingsWindow.h"
 #include "gui_kit/StyleSheet.h"
 
 void installGuiKit()
@@ -28,4 +30,7 @@ void installGuiKit()
 
     // The window owns itself: it fades out and deletes itself.
     messageWindowMaker.install ([] (const juce::String& text) { new DisplayWindow (text); });
+
+    // A processor's windows (whatever they show) close with it: those whose owner it is.
+    InternalPlugin::settingsWindowCloser.install ([] (InternalPlugin* processor) { SettingsWindow::removeAllFromDesktop (processor); });
 }

@@ -11,13 +11,6 @@ const char* const loadableIdentifierChars = "abcdefghijklmnopqrstuvwxyzABCDEFGHI
 constexpr float coarseStep = 0.007874016f;   // 1/127 in single precision
 constexpr juce::uint32 mappedEntryColour = 0xff008000;
 
-juce::SpinLock noticeLock;
-MidiLearner::NoticeFunction& noticeFunction()
-{
-    static MidiLearner::NoticeFunction f;
-    return f;
-}
-
 } // namespace
 
 //==============================================================================
@@ -40,24 +33,10 @@ void MidiLearner::stopNotifications()
 void MidiLearner::applyMidiValue (float, double) {}
 int MidiLearner::getMidiFeedbackValue() { return 0; }
 
-void MidiLearner::setNoticeFunction (NoticeFunction f)
-{
-    const juce::SpinLock::ScopedLockType sl (noticeLock);
-    noticeFunction() = std::move (f);
-}
-
 void MidiLearner::showNotice (const juce::String& text)
 {
-    NoticeFunction f;
-    {
-        const juce::SpinLock::ScopedLockType sl (noticeLock);
-        f = noticeFunction();
-    }
-
-    if (f)
-        f (text);
-    else
-        showMessageWindow (text);
+    if (auto* show = noticeShower.get())
+        show (text);
 }
 
 void MidiLearner::signalChange()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SharedConstants.h"
+#include "core/UpperLayerHook.h"
 #include "params/MidiMapEntry.h"
 #include "params/ParameterMenuItem.h"
 #include "params/ParameterNotifier.h"
@@ -109,9 +111,8 @@ public:
     bool handleLearnMenuResult (int itemId);
 
     //==============================================================================
-    /** Where notices go (" Waiting for Midi ", "Mapped ..."): showMessageWindow by default. */
-    using NoticeFunction = std::function<void (const juce::String&)>;
-    static void setNoticeFunction (NoticeFunction f);
+    /** Where notices go (" Waiting for Midi ", "Mapped ..."): showMessageWindow unless replaced. */
+    static inline UpperLayerHook<void (const juce::String& text)> noticeShower { showMessageWindow };
 
 protected:
     enum PendingFlags : juce::uint32

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/UpperLayerHook.h"
 #include "params/MidiLearner.h"
 #include "params/ParameterValueObject.h"
 
@@ -174,9 +175,9 @@ public:
     /** Sets the gesture mode from the host check (called by the top-level processor's prepare). */
     static void updateHostGestureMode();
 
-    /** Replaces the "host is Bitwig Studio" check (tests take the deferred path with it); an empty
-        function restores the real check. */
-    static void setHostIsBitwigCheck (std::function<bool()> check);
+    /** Replaces the "host is Bitwig Studio" check (tests take the deferred path with it); while it
+        is empty the host type decides. */
+    static inline UpperLayerHook<bool()> hostIsBitwigCheck;
 
     /** Stillness after which a deferred host gesture ends, and how often that is tested. */
     static constexpr juce::uint32 deferredGestureQuietMs = 100;

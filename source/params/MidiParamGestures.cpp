@@ -11,34 +11,15 @@
 namespace
 {
 std::atomic<bool> directHostGestures { true };
-
-juce::SpinLock hostCheckLock;
-std::function<bool()>& hostIsBitwigCheck()
-{
-    static std::function<bool()> check;
-    return check;
-}
-
 } // namespace
 
 void MidiParam::setDirectHostGestures (bool direct) noexcept   { directHostGestures.store (direct); }
 bool MidiParam::usesDirectHostGestures() noexcept              { return directHostGestures.load(); }
 
-void MidiParam::setHostIsBitwigCheck (std::function<bool()> check)
-{
-    const juce::SpinLock::ScopedLockType sl (hostCheckLock);
-    hostIsBitwigCheck() = std::move (check);
-}
-
 void MidiParam::updateHostGestureMode()
 {
-    std::function<bool()> check;
-    {
-        const juce::SpinLock::ScopedLockType sl (hostCheckLock);
-        check = hostIsBitwigCheck();
-    }
-
-    const bool isBitwig = check ? check() : juce::PluginHostType().isBitwigStudio();
+    auto* check = hostIsBitwigCheck.get();
+    const bool isBitwig = check != nullptr ? check() : juce::PluginHostType().isBitwigStudio();
     setDirectHostGestures (! isBitwig);
 }
 

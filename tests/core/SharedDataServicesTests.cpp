@@ -3,6 +3,7 @@
 #include "core/SafeDirectory.h"
 #include "support/TestAudioDeviceType.h"
 #include "support/TestHelpers.h"
+#include "support/ScopedHook.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -116,11 +117,12 @@ TEST_F (SharedDataServicesTest, Commands)
     EXPECT_EQ (download.shortName, "Download Plugins");
     EXPECT_EQ (shared->getCommandManager().getFirstCommandTarget (204), shared.get());
 
-    int opened = 0;
-    MySharedData::pluginListWindowOpener = [&] { ++opened; };
-    EXPECT_TRUE (shared->perform (juce::ApplicationCommandTarget::InvocationInfo (204)));
-    EXPECT_EQ (opened, 1);
-    MySharedData::pluginListWindowOpener = nullptr;
+    {
+        static int opened = 0;
+        const fervor::test::ScopedHook opener (MySharedData::pluginListWindowOpener, [] { ++opened; });
+        EXPECT_TRUE (shared->perform (juce::ApplicationCommandTarget::InvocationInfo (204)));
+        EXPECT_EQ (opened, 1);
+    }
 
     EXPECT_TRUE (shared->perform (juce::ApplicationCommandTarget::InvocationInfo (208)));   // empty address: nothing opens
     EXPECT_FALSE (shared->perform (juce::ApplicationCommandTarget::InvocationInfo (205)));

@@ -1,5 +1,5 @@
 // The automation editor: its controls edit the published automator, its size rule and layout,
-// a processor deleted while it is shown, its picture, and the frame's "Automation" window.
+// its picture, and the frame's "Automation" window, which closes when its processor goes.
 
 #include "editor/AutomationTestSupport.h"
 #include "editor/AP_Layout.h"
@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        installEditorFrame();   // the frame's automation window and the processors' closer
+        installEditorFrame();   // the frame's automation window
     }
 
     void TearDown() override
@@ -38,6 +38,29 @@ protected:
     {
         AutomationList::parameterMenuItemChosen (p.indexOf (name) + 1, &control.getList());
         ASSERT_TRUE (pumpUntil ([&] { return control.getValueParameter() == &p.named (name); })) << name;
+    }
+
+    /** Opens the frame's "Automation" window for the processor (the frame closes again, as a
+        host's editor may while the window stays) and returns the editor in it. */
+    static AutomationControl* openAutomationWindow (InternalPlugin& p)
+    {
+        AP_Layout layout (p.createEffectEditor(), p);
+        AP_Layout::menuItemChosen (4, &layout);
+        AutomationControl* editor = nullptr;
+
+        pumpUntil ([&]
+        {
+            auto& desktop = juce::Desktop::getInstance();
+
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* screen = dynamic_cast<Screen*> (desktop.getComponent (i)))
+                    if (auto* w = dynamic_cast<SettingsWindow*> (screen->getContent()); w != nullptr && w->getTitle() == "Automation")
+                        editor = dynamic_cast<AutomationControl*> (w->getContent());
+
+            return editor != nullptr;
+        });
+
+        return editor;
     }
 
     /** A press and release at a relative position of a bar control (x across, y up). */
@@ -125,48 +148,41 @@ TEST_F (AutomationControlTest, TallEditorCutsItsHeightAndLaysOutItsParts)
     EXPECT_EQ (control.getList().getBounds(), juce::Rectangle<int> (309, 4, 303, 312));
 }
 
-TEST_F (AutomationControlTest, ProcessorDeletedWhileShownIsLetGo)
+TEST_F (AutomationControlTest, WindowClosesWhenItsProcessorGoes)
 {
-    AutomationControl control;
     auto p = std::make_unique<AutomationTestProcessor>();
-    control.setProcessor (p.get());
-    addAndShow (control, *p, "Drive");
+    auto* editor = openAutomationWindow (*p);
+    ASSERT_NE (editor, nullptr);
+    addAndShow (*editor, *p, "Drive");
+    const juce::Component::SafePointer<juce::Component> shown (editor);
 
     p.reset();
-    EXPECT_EQ (control.getProcessor(), nullptr);
-    EXPECT_EQ (control.getList().getPublishedAutomator(), nullptr);
-    EXPECT_EQ (control.getValueParameter(), control.getValueControl().getParam());
-    EXPECT_EQ (control.getValueControl().getName(), "Value");
-    EXPECT_EQ (control.getRangeControl().getParam()->getValueObject(), nullptr);
-    EXPECT_EQ (control.getGraph().getGenerator(), nullptr);
+    EXPECT_EQ (shown.getComponent(), nullptr);
 
-    // Messages still on their way, a picture and the editor's own end touch nothing of it.
+    // Messages still on their way touch nothing of either.
     EXPECT_TRUE (drainMessageQueue (2));
-    EXPECT_FALSE (render (control).isNull());
 }
 
-TEST_F (AutomationControlTest, TopLevelProcessorDeletedOnAnotherThreadIsLetGo)
+TEST_F (AutomationControlTest, WindowClosesWhenItsTopLevelProcessorGoesOnAnotherThread)
 {
-    AutomationControl control;
     auto p = std::make_unique<AutomationTestProcessor>();
     p->setUpTopLevel();
-    control.setProcessor (p.get());
-    addAndShow (control, *p, "Cutoff");
+    auto* editor = openAutomationWindow (*p);
+    ASSERT_NE (editor, nullptr);
+    addAndShow (*editor, *p, "Cutoff");
     ASSERT_TRUE (waitUntilIdle (*p));
+    const juce::Component::SafePointer<juce::Component> shown (editor);
 
-    // A host may let its plug-in go on a thread of its own; the editor is let go under the
-    // message manager's lock, while the message thread keeps running.
+    // A host may let its plug-in go on a thread of its own; the window goes under the message
+    // manager's lock, while the message thread keeps running.
     std::atomic<bool> deleted { false };
     std::thread host ([&] { p.reset(); deleted = true; });
     const bool finished = pumpUntil ([&] { return deleted.load(); }, 20000);
     host.join();
     ASSERT_TRUE (finished);
 
-    EXPECT_EQ (control.getProcessor(), nullptr);
-    EXPECT_EQ (control.getValueControl().getName(), "Value");
-    EXPECT_EQ (control.getGraph().getGenerator(), nullptr);
+    EXPECT_EQ (shown.getComponent(), nullptr);
     EXPECT_TRUE (drainMessageQueue (2));
-    EXPECT_FALSE (render (control).isNull());
 }
 
 TEST_F (AutomationControlTest, PictureShowsThePanelOnlyWhenItDrawsOne)
@@ -195,21 +211,8 @@ TEST_F (AutomationControlTest, FrameMenuOpensTheEditorForItsProcessor)
 {
     AutomationTestProcessor p;
     p.named ("Drive").getAutomator()->setRunning (true);
-    AP_Layout layout (p.createEffectEditor(), p);
-
-    AP_Layout::menuItemChosen (4, &layout);
-    AutomationControl* editor = nullptr;
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* screen = dynamic_cast<Screen*> (desktop.getComponent (i)))
-                if (auto* w = dynamic_cast<SettingsWindow*> (screen->getContent()); w != nullptr && w->getTitle() == "Automation")
-                    editor = dynamic_cast<AutomationControl*> (w->getContent());
-
-        return editor != nullptr;
-    }));
+    auto* editor = openAutomationWindow (p);
+    ASSERT_NE (editor, nullptr);
 
     EXPECT_EQ (editor->getProcessor(), &p);
     EXPECT_FALSE (editor->drawsPanel);

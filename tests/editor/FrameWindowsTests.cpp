@@ -1,6 +1,6 @@
 // The windows that the top bar and its menu open for a processor: each a titled panel that owns
-// its content, inside a dimming overlay, owned by nobody but itself; nothing while no maker is
-// installed.
+// its content, inside a dimming overlay, owned by its processor and closed when it goes; nothing
+// while no maker is installed.
 
 #include "core/SharedConstants.h"
 #include "editor/EditorTestSupport.h"
@@ -8,6 +8,7 @@
 #include "gui_kit/Screen.h"
 #include "gui_kit/SettingsWindow.h"
 #include "support/ProcessorWaits.h"
+#include "support/ScopedHook.h"
 
 namespace
 {
@@ -22,6 +23,24 @@ juce::Component* makePanel()
     return lastPanel;
 }
 
+juce::Component* makeProcessorPanel (InternalPlugin&)  { return makePanel(); }
+
+/** Each window of the frame, by title, and how the frame opens it. */
+struct WindowCase
+{
+    const char* title;
+    void (*open) (AP_Layout&);
+};
+
+const WindowCase windowCases[] = {
+    { "Save Preset", [] (AP_Layout& l) { l.saveButton.triggerClick(); } },
+    { "Editor Test Presets", [] (AP_Layout& l) { l.browseButton.triggerClick(); } },
+    { "My Account", [] (AP_Layout& l) { AP_Layout::menuItemChosen (1, &l); } },
+    { "Audio & Midi", [] (AP_Layout& l) { AP_Layout::menuItemChosen (2, &l); } },
+    { "Automation", [] (AP_Layout& l) { AP_Layout::menuItemChosen (4, &l); } },
+    { "Quillmoor Software Plugins", [] (AP_Layout& l) { AP_Layout::menuItemChosen (5, &l); } },
+};
+
 class FrameWindowsTest : public EditorTest
 {
 protected:
@@ -29,55 +48,46 @@ protected:
     {
         EditorTest::SetUp();
         lastPanel = nullptr;
-        FramePanels::presetSavePanel.install ([] (InternalPlugin&) { return makePanel(); });
-        FramePanels::presetBrowser.install ([] (InternalPlugin&) { return makePanel(); });
-        FramePanels::accountWindow.install ([] (InternalPlugin&) { return makePanel(); });
-        FramePanels::automationWindow.install ([] (InternalPlugin&) { return makePanel(); });
-        FramePanels::updaterWindow.install ([] { return makePanel(); });
-        FramePanels::audioSettings.install ([] (juce::AudioDeviceManager&) { return makePanel(); });
     }
 
     void TearDown() override
     {
-        for (auto* hook : { &FramePanels::presetSavePanel, &FramePanels::presetBrowser,
-                            &FramePanels::accountWindow, &FramePanels::automationWindow })
-            hook->install (nullptr);
-
-        FramePanels::updaterWindow.install (nullptr);
-        FramePanels::audioSettings.install (nullptr);
         SettingsWindow::removeEveryPanelFromDesktop();
         EXPECT_TRUE (drainMessageQueue (2));
         EditorTest::TearDown();
     }
+
+    /** Opens the window and returns it (null when none opened). */
+    static SettingsWindow* open (const WindowCase& c, AP_Layout& layout)
+    {
+        lastPanel = nullptr;
+        c.open (layout);
+
+        if (! pumpUntil ([] { return lastPanel != nullptr; }))
+            return nullptr;
+
+        return dynamic_cast<SettingsWindow*> (lastPanel->getParentComponent());
+    }
+
+    using PanelMaker = FramePanels::ProcessorPanelMaker;
+    const ScopedHook<PanelMaker> savePanel { FramePanels::presetSavePanel, makeProcessorPanel };
+    const ScopedHook<PanelMaker> browser { FramePanels::presetBrowser, makeProcessorPanel };
+    const ScopedHook<PanelMaker> account { FramePanels::accountWindow, makeProcessorPanel };
+    const ScopedHook<PanelMaker> automation { FramePanels::automationWindow, makeProcessorPanel };
+    const ScopedHook<juce::Component* ()> updater { FramePanels::updaterWindow, makePanel };
+    const ScopedHook<juce::Component* (juce::AudioDeviceManager&)> audioSettings {
+        FramePanels::audioSettings, [] (juce::AudioDeviceManager&) { return makePanel(); }
+    };
 };
 
 TEST_F (FrameWindowsTest, EachOpensItsPanelTitledInAnOverlay)
 {
-    struct Case
-    {
-        const char* title;
-        std::function<void (AP_Layout&)> open;
-    };
-
-    const Case cases[] = {
-        { "Save Preset", [] (AP_Layout& l) { l.saveButton.triggerClick(); } },
-        { "Editor Test Presets", [] (AP_Layout& l) { l.browseButton.triggerClick(); } },
-        { "My Account", [] (AP_Layout& l) { AP_Layout::menuItemChosen (1, &l); } },
-        { "Audio & Midi", [] (AP_Layout& l) { AP_Layout::menuItemChosen (2, &l); } },
-        { "Automation", [] (AP_Layout& l) { AP_Layout::menuItemChosen (4, &l); } },
-        { "Quillmoor Software Plugins", [] (AP_Layout& l) { AP_Layout::menuItemChosen (5, &l); } },
-    };
-
     auto p = makeWithWrapperType<EditorTestProcessor> (juce::AudioProcessor::wrapperType_Standalone);
     AP_Layout layout (p->createEffectEditor(), *p);
 
-    for (const auto& c : cases)
+    for (const auto& c : windowCases)
     {
-        lastPanel = nullptr;
-        c.open (layout);
-        ASSERT_TRUE (pumpUntil ([] { return lastPanel != nullptr; })) << c.title;
-
-        auto* window = dynamic_cast<SettingsWindow*> (lastPanel->getParentComponent());
+        auto* window = open (c, layout);
         ASSERT_NE (window, nullptr) << c.title;
         EXPECT_EQ (window->getTitle(), c.title);
         EXPECT_EQ (window->getOwner(), p.get()) << c.title;
@@ -86,6 +96,44 @@ TEST_F (FrameWindowsTest, EachOpensItsPanelTitledInAnOverlay)
 
     // The processor's panels close with it.
     SettingsWindow::removeAllFromDesktop (p.get());
+}
+
+TEST_F (FrameWindowsTest, EveryWindowClosesWhenItsProcessorGoesAndNoOther)
+{
+    auto p = makeWithWrapperType<EditorTestProcessor> (juce::AudioProcessor::wrapperType_Standalone);
+    auto other = makeWithWrapperType<EditorTestProcessor> (juce::AudioProcessor::wrapperType_Standalone, "Other");
+    juce::Array<juce::Component::SafePointer<SettingsWindow>> windows;
+    juce::Component::SafePointer<SettingsWindow> otherWindow;
+
+    {
+        AP_Layout layout (p->createEffectEditor(), *p);
+
+        for (const auto& c : windowCases)
+        {
+            windows.add (open (c, layout));
+            ASSERT_NE (windows.getLast().getComponent(), nullptr) << c.title;
+        }
+
+        AP_Layout otherLayout (other->createEffectEditor(), *other);
+        otherWindow = open (windowCases[1], otherLayout);
+        ASSERT_NE (otherWindow.getComponent(), nullptr);
+    }
+
+    // The frames are gone (as a host deletes the editor first); the windows stay until their
+    // processor goes, whatever they show.
+    ASSERT_TRUE (drainMessageQueue (2));
+    for (auto& w : windows)
+        ASSERT_NE (w.getComponent(), nullptr);
+
+    p.reset();
+    for (int i = 0; i < windows.size(); ++i)
+        EXPECT_EQ (windows[i].getComponent(), nullptr) << windowCases[i].title;
+
+    EXPECT_NE (otherWindow.getComponent(), nullptr);
+    EXPECT_TRUE (drainMessageQueue (2));
+
+    other.reset();
+    EXPECT_EQ (otherWindow.getComponent(), nullptr);
 }
 
 TEST_F (FrameWindowsTest, AudioAndMidiOpensNothingInAPlugIn)

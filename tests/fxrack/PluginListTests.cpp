@@ -2,6 +2,7 @@
 
 #include "FxrackTestSupport.h"
 #include "fxrack/PluginReferencer.h"
+#include "support/ScopedHook.h"
 
 namespace
 {
@@ -102,11 +103,14 @@ TEST_F (PluginListTest, CommandsUseReplaceableLaunchersAndTheCrashRecordLivesInS
 {
     auto shared = getSharedData();
 
-    juce::StringArray opened;
-    MySharedData::webPageLauncher = [&] (const juce::String& address) { opened.add (address); return true; };
-    EXPECT_TRUE (shared->perform (juce::ApplicationCommandTarget::InvocationInfo (MySharedData::downloadPluginsCommand)));
-    EXPECT_EQ (opened, juce::StringArray (shared->getProductsPageAddress()));
-    MySharedData::webPageLauncher = openInWebBrowser;
+    {
+        static juce::StringArray opened;
+        const fervor::test::ScopedHook launcher (MySharedData::webPageLauncher,
+                                                 [] (const juce::String& address) { opened.add (address); return true; });
+        EXPECT_TRUE (shared->perform (juce::ApplicationCommandTarget::InvocationInfo (MySharedData::downloadPluginsCommand)));
+        EXPECT_EQ (opened, juce::StringArray (shared->getProductsPageAddress()));
+    }
+    EXPECT_EQ (MySharedData::webPageLauncher.get(), &openInWebBrowser);   // the system's browser again
 
     EXPECT_EQ (MySharedData::getCrashedPluginsListFile().getFileName(), "RecentlyCrashedPluginsList");
     EXPECT_EQ (MySharedData::getCrashedPluginsListFile().getParentDirectory(), settingsFolder);

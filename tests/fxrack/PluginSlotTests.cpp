@@ -3,6 +3,7 @@
 #include "FxrackTestSupport.h"
 #include "fxrack/EffectFactory.h"
 #include "fxrack/PluginEffect.h"
+#include "support/ScopedHook.h"
 
 #include <thread>
 
@@ -182,8 +183,8 @@ TEST (PluginSlot, APluginThatCannotLoadIsReportedAndLeavesTheSlotEmpty)
     broken.uniqueId = 0x1234;
     shared->knownPluginList.addType (broken);
 
-    juce::StringArray reports;
-    PluginEffect::loadErrorReporter = [&] (const juce::String& text) { reports.add (text); };
+    static juce::StringArray reports;
+    const fervor::test::ScopedHook reporter (PluginEffect::loadErrorReporter, [] (const juce::String& text) { reports.add (text); });
 
     EffectsHost chain;
     chain.getSlot (0)->setDescription (broken, true);
@@ -191,7 +192,6 @@ TEST (PluginSlot, APluginThatCannotLoadIsReportedAndLeavesTheSlotEmpty)
     EXPECT_TRUE (reports[0].startsWith ("Sorry, Plugin cannot load."));
     EXPECT_EQ (chain.getEffectProcessor (0), nullptr);
 
-    PluginEffect::loadErrorReporter = nullptr;
     shared->knownPluginList.removeType (broken);
 }
 

@@ -5,6 +5,7 @@
 #include "effects/AutoFilterProcessor.h"
 #include "gui_kit/views/BrickWallChart.h"
 
+#include <algorithm>
 #include <thread>
 
 using namespace fervor::test;
@@ -112,11 +113,14 @@ TEST_F (ViewsBrickWallChart, DragSetsCutoffAndResonanceInsideGestures)
     EXPECT_FALSE (res->isInGesture());
 }
 
-TEST_F (ViewsBrickWallChart, ResponseIsReadUnderTheFilterLockWhileDesignsChange)
+TEST_F (ViewsBrickWallChart, ResponseEqualsTheDesignsAfterDesignsChangeWhileItIsRead)
 {
     BrickWallChart chart (*stage);
     chart.setBounds (0, 0, 200, 100);
+    stage->getParam (2)->setNormalisedValue (0.4f, false, 0.0);
+    stage->getParam (3)->setNormalisedValue (0.6f, false, 0.0);
 
+    // Designs are replaced on another thread while the chart reads them.
     std::atomic<bool> done { false };
     std::thread swapper ([&]
     {
@@ -129,7 +133,37 @@ TEST_F (ViewsBrickWallChart, ResponseIsReadUnderTheFilterLockWhileDesignsChange)
     done = true;
     swapper.join();
     pumpFor (20);
-    SUCCEED();
+
+    // The curve is the magnitude response of the design now in place, one point per column.
+    const int evaluated = chart.buildCurve();
+    ASSERT_EQ (evaluated, chart.getWidth() - 6);
+
+    juce::Array<juce::Point<float>> points;
+    for (juce::Path::Iterator it (chart.getCurve()); it.next();)
+        if (it.elementType == juce::Path::Iterator::lineTo || (it.elementType == juce::Path::Iterator::startNewSubPath && points.isEmpty()))
+            points.add ({ it.x1, it.y1 });
+
+    ASSERT_GE (points.size(), evaluated);
+    const auto toResponse = chart.getCurveTransform().inverted();
+    const juce::ScopedLock sl (stage->getFilterLock());
+    auto* design = stage->getFilter();
+    ASSERT_NE (design, nullptr);
+
+    std::vector<double> expected;
+    for (int i = 0; i < evaluated; ++i)
+    {
+        const auto f = stage->getParam (2)->convertFrom0to1 ((float) i / (float) evaluated);
+        expected.push_back (std::abs (design->response ((double) f / stage->getSampleRate())));
+    }
+
+    const auto largest = *std::max_element (expected.begin(), expected.end());
+    for (int i = 0; i < evaluated; ++i)
+    {
+        auto p = points[i];
+        p.applyTransform (toResponse);
+        EXPECT_NEAR (p.x, (float) i / (float) evaluated, 1.0e-3f) << "column " << i;
+        EXPECT_NEAR (p.y, expected[(size_t) i], 1.0e-3 * largest) << "column " << i << ", type " << stage->getFilterType();
+    }
 }
 
 TEST_F (ViewsBrickWallChart, Snapshots)

@@ -1,4 +1,5 @@
 #include "support/ControlsTestSupport.h"
+#include "support/GuiKitTestSupport.h"
 
 #include "core/MySharedData.h"
 #include "core/dsp/SampleFifo.h"
@@ -99,14 +100,40 @@ TEST_F (ViewsScope, GoniometerPadSetsBothParametersInsideGestures)
     EXPECT_TRUE (pumpUntil ([&] { return host.gestureEnds == 2; }, 1000));
 }
 
-TEST_F (ViewsScope, UnboundPadIgnoresTheMouse)
+TEST_F (ViewsScope, PadWithoutBothParametersIgnoresTheMouse)
 {
-    SampleFifo left, right;
-    Goniometer scope (left, right);
-    scope.setBounds (0, 0, 200, 100);
-    scope.mouseDown (makeMouseEvent (scope, { 50.0f, 25.0f }));
-    scope.mouseUp (makeMouseEvent (scope, { 50.0f, 25.0f }, juce::ModifierKeys(), juce::Point<float> (50.0f, 25.0f)));
-    SUCCEED();
+    struct Case { const char* name; bool bindX, bindY; };
+    const Case cases[] = { { "neither", false, false }, { "x only", true, false }, { "y only", false, true } };
+
+    for (const auto& c : cases)
+    {
+        RecordingHost host;
+        auto& x = host.add ("X");
+        auto& y = host.add ("Y");
+        x.setNormalisedValue (0.5f, false, 0.0);
+        y.setNormalisedValue (0.5f, false, 0.0);
+
+        SampleFifo left, right;
+        Goniometer scope (left, right);
+        scope.stopTimer();
+        scope.setBounds (0, 0, 200, 100);
+        scope.xParam = c.bindX ? &x : nullptr;
+        scope.yParam = c.bindY ? &y : nullptr;
+        const auto before = render (scope);
+
+        scope.mouseDown (makeMouseEvent (scope, { 20.0f, 10.0f }));
+        scope.mouseDrag (makeMouseEvent (scope, { 180.0f, 90.0f }, leftButton(), juce::Point<float> (20.0f, 10.0f)));
+        scope.mouseUp (makeMouseEvent (scope, { 180.0f, 90.0f }, juce::ModifierKeys(), juce::Point<float> (20.0f, 10.0f)));
+
+        // Neither parameter moves or opens a gesture, the host hears nothing, the pad looks the same.
+        EXPECT_EQ (x.getNormalisedValue(), 0.5f) << c.name;
+        EXPECT_EQ (y.getNormalisedValue(), 0.5f) << c.name;
+        EXPECT_FALSE (x.isInGesture() || y.isInGesture()) << c.name;
+        EXPECT_TRUE (drainMessageQueue (2)) << c.name;
+        EXPECT_TRUE (host.values.isEmpty()) << c.name;
+        EXPECT_EQ (host.gestureBegins, 0) << c.name;
+        EXPECT_TRUE (sameImages (render (scope), before)) << c.name;
+    }
 }
 
 TEST_F (ViewsScope, GoniometerKeepsItsImageWhenTooSmall)

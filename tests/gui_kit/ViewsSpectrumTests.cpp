@@ -1,7 +1,11 @@
 #include "support/ControlsTestSupport.h"
+#include "support/GuiKitTestSupport.h"
+#include "support/ImageChecks.h"
 
 #include "effects/FFTProcessor.h"
 #include "gui_kit/views/FFTGraphView.h"
+
+#include <limits>
 
 using namespace fervor::test;
 
@@ -107,31 +111,79 @@ TEST_F (ViewsSpectrum, NarrowViewPaintsNothing)
             ASSERT_EQ (target.getPixelAt (x, y).getAlpha(), 0);
 }
 
-TEST_F (ViewsSpectrum, Snapshot)
+/** A fresh analyser and view fed a steady tone for eight frames, each painted; the last frame
+    painted over the well colour. */
+struct ToneFrames
 {
-    FFTGraphView view (&analyser);
-    view.stopTimer();
-    juce::Component backdrop;
-    backdrop.setSize (340, 200);
-    backdrop.addAndMakeVisible (view);
-    view.setBounds (0, 0, 340, 200);
-
-    for (int frame = 0; frame < 12; ++frame)
+    explicit ToneFrames (float frequency)
     {
-        feedSine (200.0f + 150.0f * (float) frame, 0.4f, 4);
-        feedSine (3000.0f, 0.1f, 2);
-        view.updateActivity (juce::Time::getMillisecondCounter());
-        juce::Image scratch (juce::Image::ARGB, 340, 200, true);
-        juce::Graphics g (scratch);
-        view.paint (g);
+        analyser.prepareToPlay (48000.0, 512);
+        view.stopTimer();
+        view.setSize (340, 200);
+        juce::int64 phase = 0;
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int frame = 0; frame < 8; ++frame)
+        {
+            for (int b = 0; b < 4; ++b)
+            {
+                for (int i = 0; i < 512; ++i, ++phase)
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.setSample (ch, i, 0.4f * std::sin (juce::MathConstants<float>::twoPi * frequency * (float) phase / 48000.0f));
+
+                analyser.process (buffer, midi);
+            }
+
+            view.updateActivity (juce::Time::getMillisecondCounter());
+            picture = renderWith (340, 200, [this] (juce::Graphics& g)
+            {
+                g.fillAll (view.findColour (10034));
+                view.paint (g);
+            });
+        }
     }
 
-    juce::Image out (juce::Image::ARGB, 340, 200, true);
+    /** Where the newest spectrum peaks, in the view's picture: its highest point. */
+    juce::Point<float> peak() const
     {
-        juce::Graphics g (out);
-        g.fillAll (view.findColour (10034));
-        view.paint (g);
+        juce::Point<float> top (0.0f, std::numeric_limits<float>::max());
+
+        for (juce::Path::Iterator it (view.getSpectrumPath()); it.next();)
+            if (it.elementType == juce::Path::Iterator::lineTo && it.y1 < top.y)
+                top = { it.x1, it.y1 };
+
+        // The newest curve drifts once before it is shown, and the picture is drawn inset by 2.
+        const auto drift = FFTGraphView::driftForSize (340, 200);
+        const auto& image = view.getImage();
+        return { 2.0f + (top.x + (float) drift.x) * 336.0f / (float) image.getWidth(),
+                 2.0f + (top.y - (float) drift.y) * 196.0f / (float) image.getHeight() };
     }
-    fervor::test::savePng (out, "fft_graph");
+
+    FFTProcessor analyser;
+    FFTGraphView view { &analyser };
+    juce::Image picture;
+};
+
+TEST_F (ViewsSpectrum, EachToneIsDrawnWhereItsBandIs)
+{
+    const float tones[] = { 250.0f, 1000.0f, 4000.0f, 12000.0f };
+    float previousX = 0.0f;
+
+    for (auto frequency : tones)
+    {
+        const ToneFrames frames (frequency);
+        savePng (frames.picture, "fft_graph_" + juce::String ((int) frequency));
+        const auto peak = frames.peak();
+
+        // Higher tones peak further right, well apart on the band scale.
+        EXPECT_GT (peak.x, previousX + 15.0f) << frequency << " Hz";
+        previousX = peak.x;
+
+        // The picture shows the curve at its peak.
+        const auto well = frames.view.findColour (10034);
+        const auto atPeak = juce::Rectangle<float> (11.0f, 11.0f).withCentre (peak).toNearestInt();
+        EXPECT_GT (pixels::countDiffering (frames.picture, atPeak, well, 24), 3) << frequency << " Hz";
+    }
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "core/AudioCallbackScope.h"
 #include "params/MidiParam.h"
+#include "support/ScopedHook.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ TEST (MidiLearnThreading, CountingSeesAnAllocation)
 
 TEST (MidiLearnThreading, LearningAndMatchingOnAnAudioThreadNeitherAllocateNorRace)
 {
-    MidiLearner::setNoticeFunction ([] (const juce::String&) {});
+    const fervor::test::ScopedHook quietNotices (MidiLearner::noticeShower, [] (const juce::String&) {});
 
     HostProcessor host;
     auto* param = host.add (new MidiParam ("Cutoff", { 0.0f, 1.0f }));
@@ -99,7 +100,6 @@ TEST (MidiLearnThreading, LearningAndMatchingOnAnAudioThreadNeitherAllocateNorRa
     EXPECT_GT (recorder.count (HostRecorder::Event::valueChange), 0);
     EXPECT_EQ (recorder.count (HostRecorder::Event::gestureBegin), recorder.count (HostRecorder::Event::gestureEnd));
 
-    MidiLearner::setNoticeFunction ({});
 }
 
 TEST (MidiLearnThreading, ChangesInsideAnAudioCallbackOnTheMessageThreadPostNothing)

@@ -2,6 +2,7 @@
 #include "support/TestHelpers.h"
 
 #include "params/MidiParam.h"
+#include "support/ScopedHook.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -12,18 +13,18 @@ using juce::MidiMessage;
 namespace
 {
 
+juce::StringArray capturedNotices;
+
 /** Captures the notices instead of opening message windows. */
 class MidiLearn : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        MidiLearner::setNoticeFunction ([this] (const juce::String& text) { notices.add (text); });
-    }
+    void SetUp() override { capturedNotices.clear(); }
 
-    void TearDown() override { MidiLearner::setNoticeFunction ({}); }
-
-    juce::StringArray notices;
+    const fervor::test::ScopedHook<void (const juce::String&)> captureNotices {
+        MidiLearner::noticeShower, [] (const juce::String& text) { capturedNotices.add (text); }
+    };
+    const juce::StringArray& notices = capturedNotices;
 };
 
 juce::ValueTree loadFixture()

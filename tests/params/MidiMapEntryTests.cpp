@@ -1,4 +1,5 @@
 #include "params/MidiLearner.h"
+#include "support/ScopedHook.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST (MidiLearner, LearnsOnItsOwnAndHandsMatchesToApplyMidiValue)
         juce::Array<double> positions;
     };
 
-    MidiLearner::setNoticeFunction ([] (const juce::String&) {});
+    const fervor::test::ScopedHook quietNotices (MidiLearner::noticeShower, [] (const juce::String&) {});
     Recorder learner;
     learner.setDisplayName ("Wheel");
     learner.startLearning();
@@ -101,5 +102,4 @@ TEST (MidiLearner, LearnsOnItsOwnAndHandsMatchesToApplyMidiValue)
     EXPECT_FLOAT_EQ (learner.values[0], 1.0f);
     EXPECT_EQ (learner.positions[0], 7.0);
     EXPECT_TRUE (learner.isHeld());
-    MidiLearner::setNoticeFunction ({});
 }

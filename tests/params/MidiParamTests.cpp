@@ -3,6 +3,7 @@
 
 #include "core/MySharedData.h"
 #include "params/MidiParam.h"
+#include "support/ScopedHook.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -20,7 +21,6 @@ struct GestureModeGuard
 {
     ~GestureModeGuard()
     {
-        MidiParam::setHostIsBitwigCheck ({});
         MidiParam::setDirectHostGestures (true);
     }
 };
@@ -274,7 +274,7 @@ TEST (MidiParamGestures, GesturesFromAnotherThreadReachTheHostInOrder)
 TEST (MidiParamGestures, DeferredHostEndsTheGestureAfterStillness)
 {
     GestureModeGuard guard;
-    MidiParam::setHostIsBitwigCheck ([] { return true; });
+    const fervor::test::ScopedHook bitwig (MidiParam::hostIsBitwigCheck, [] { return true; });
     MidiParam::updateHostGestureMode();
     ASSERT_FALSE (MidiParam::usesDirectHostGestures());
 
@@ -303,7 +303,7 @@ TEST (MidiParamGestures, DeferredHostEndsTheGestureAfterStillness)
 TEST (MidiParamGestures, DeferredHostWrapsAQuickMidiChangeInAGesture)
 {
     GestureModeGuard guard;
-    MidiParam::setHostIsBitwigCheck ([] { return true; });
+    const fervor::test::ScopedHook bitwig (MidiParam::hostIsBitwigCheck, [] { return true; });
     MidiParam::updateHostGestureMode();
 
     HostProcessor host;

@@ -4,6 +4,7 @@
 #include "params/ObjectWithParamArray.h"
 
 #include "params/ParameterAutomator.h"
+#include "support/ScopedHook.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -304,7 +305,7 @@ TEST (ParameterState, BrokenStateFallsBackSafely)
 
 TEST (ParameterState, SettingsEntryHoldsInvertedMapAndOptionalState)
 {
-    MidiLearner::setNoticeFunction ([] (const juce::String&) {});
+    const fervor::test::ScopedHook quietNotices (MidiLearner::noticeShower, [] (const juce::String&) {});
     juce::ValueTree settings ("settings");
 
     {
@@ -344,7 +345,6 @@ TEST (ParameterState, SettingsEntryHoldsInvertedMapAndOptionalState)
     EXPECT_EQ (liveAgain.getNumEntries(), 1);
     EXPECT_FLOAT_EQ (liveAgain.getPlainValue(), 1.0f);      // written as stored
     EXPECT_EQ (liveAgain.getCurrentRangeEnd(), 0.5f);       // settings-only state leaves ranges alone
-    MidiLearner::setNoticeFunction ({});
 }
 
 TEST (ParameterState, LoadingClearsModulation)

@@ -20,7 +20,7 @@ namespace fervor::test
 /** Makes a StyleSheet the default look and feel and keeps MIDI-learn notices off the desktop. */
 inline StyleSheet& ensureStyleSheet()
 {
-    MidiLearner::setNoticeFunction ([] (const juce::String&) {});
+    MidiLearner::noticeShower.install ([] (const juce::String&) {});
 
     if (auto* sheet = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
         return *sheet;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui_kit/StyleSheet.h"
+#include "support/Snapshots.h"
 
 #include <gtest/gtest.h>
 #include <dlfcn.h>
@@ -55,6 +56,8 @@ juce::Image renderWith (int w, int h, Fn&& draw)
 
 inline bool isBlank (const juce::Image& image)
 {
+    CheckedPictures::note (image);
+
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
             if (image.getPixelAt (x, y).getAlpha() != 0)
@@ -65,6 +68,9 @@ inline bool isBlank (const juce::Image& image)
 
 inline bool sameImages (const juce::Image& a, const juce::Image& b)
 {
+    CheckedPictures::note (a);
+    CheckedPictures::note (b);
+
     if (a.getBounds() != b.getBounds())
         return false;
 

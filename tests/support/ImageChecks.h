@@ -1,7 +1,10 @@
 #pragma once
 
 // Questions the snapshot tests ask of a rendered picture: is anything drawn in a region, how
-// bright is it, how much of it is near a palette colour, where does a bar end.
+// bright is it, how much of it is near a palette colour, where does a bar end. Every picture they
+// read is noted, so a test whose check fails leaves it under snapshots/failed (Snapshots.h).
+
+#include "support/Snapshots.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -30,6 +33,7 @@ inline juce::Rectangle<int> clip (const juce::Image& image, juce::Rectangle<int>
 template <typename Fn>
 void forEachPixel (const juce::Image& image, juce::Rectangle<int> area, Fn&& fn)
 {
+    CheckedPictures::note (image);
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
     const auto r = clip (image, area);
 

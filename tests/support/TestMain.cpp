@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/factory/UpperLayers.h"
+#include "support/Snapshots.h"
 
 #include <juce_events/juce_events.h>
 
@@ -32,6 +33,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     ignoreXErrors();
+    ::testing::UnitTest::GetInstance()->listeners().Append (new fervor::test::FailedPictureSaver());
     juce::ScopedJuceInitialiser_GUI juce;
     installUpperLayers();   // as every deliverable does before its first processor
     const int result = RUN_ALL_TESTS();

@@ -191,7 +191,9 @@ public:
 
     /** The frame (AP_Editor) around a processor's own component. Message thread. */
     static inline UpperLayerHook<juce::AudioProcessorEditor* (InternalPlugin&)> editorFrameMaker;
-    /** Closes the settings panels that belong to a processor. Message thread. */
+    /** Closes and deletes the windows whose owner is the processor (SettingsWindow::setOwner), with
+        their content, while its parameters are still alive: the one way a window made for a
+        processor goes with it. Message thread. */
     static inline UpperLayerHook<void (InternalPlugin*)> settingsWindowCloser;
     /** Closes the windows that show a processor's editor (PluginWindow::closeWindowsFor).
         Message thread. */

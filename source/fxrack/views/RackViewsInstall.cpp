@@ -9,5 +9,5 @@ void installRackViews()
 {
     InternalPlugin::pluginWindowCloser.install ([] (juce::AudioProcessor* processor) { PluginWindow::closeWindowsFor (processor); });
     InternalPlugin::allPluginWindowsCloser.install ([] { PluginWindow::closeAllWindows(); });
-    MySharedData::pluginListWindowOpener = [] { new PluginListWindow(); };
+    MySharedData::pluginListWindowOpener.install ([] { new PluginListWindow(); });
 }

@@ -8,6 +8,7 @@
 #include "params/MidiParam.h"
 #include "params/views/ParameterEditor.h"
 #include "support/Snapshots.h"
+#include "support/ScopedHook.h"
 
 namespace
 {
@@ -16,15 +17,7 @@ struct ParameterEditorTest : ::testing::Test
     std::shared_ptr<MySharedData> shared = getSharedData();
     MidiParam param { "Cutoff", { 0.0f, 100.0f } };
 
-    void SetUp() override
-    {
-        MidiLearner::setNoticeFunction ([] (const juce::String&) {});
-    }
-
-    void TearDown() override
-    {
-        MidiLearner::setNoticeFunction ({});
-    }
+    const fervor::test::ScopedHook<void (const juce::String&)> quietNotices { MidiLearner::noticeShower, [] (const juce::String&) {} };
 
     /** Writes events into the shared monitor ring, oldest first. */
     void receive (std::initializer_list<juce::MidiMessage> events)
