@@ -26,7 +26,7 @@ inline juce::File snapshotFolder()
 inline bool savePng (const juce::Image& image, const juce::String& name)
 {
     auto file = snapshotFolder().getChildFile (name + ".png");
-    file.parentDirectory().createDirectory();
+    file.getParentDirectory().createDirectory();
     file.deleteFile();
     juce::FileOutputStream out (file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
