@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include "core/MySharedData.h"
-#include "online/AutoUpdater.h"
 #include "support/TestHelpers.h"
 
 #include <thread>
@@ -287,8 +286,6 @@ TEST_F (SharedDataTest, FreshObjectDefaults)
     EXPECT_EQ (shared->getPlayHead().getBpm(), 120.0);
     EXPECT_FALSE (shared->debugMode);
     EXPECT_NE (dynamic_cast<juce::LookAndFeel_V4*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
-    EXPECT_NE (shared->getAutoUpdater(), nullptr);
-    EXPECT_EQ (shared->getAutoUpdater()->getThreadName(), "AutoUpdater Thread");
     EXPECT_NE (shared->getLibraryManager(), nullptr);
     EXPECT_EQ (shared->getLibraryManager(), shared->getLibraryManager());
     EXPECT_EQ (shared->pluginFormatManager.getNumFormats(), 1);
