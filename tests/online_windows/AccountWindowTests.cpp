@@ -33,6 +33,7 @@ protected:
         shared->getUserTree().getOrCreateChildWithName ("OtherProduct", nullptr).setProperty ("version", 2.5, nullptr);
         shared->setLastUsedFolder (userDataFolder);
         shared->getUserTree().setProperty ("directory", userDataFolder.getFullPathName(), nullptr);
+        shared->getProductTree().setProperty ("version", (double) productVersion, nullptr);
     }
 
     void TearDown() override
@@ -270,9 +271,10 @@ TEST_F (AccountWindow, StoredEmailOpensTheLoginMode)
     EXPECT_EQ (form.getUserNameField().getText(), "username or email");
     EXPECT_TRUE (form.getUserNameField().getFont().isItalic());
 
+    // Two passwords of one length (and one prompt style) look the same.
     setField (form.getPasswordField(), "mypassword1");
     const auto typed = render (form);
-    setField (form.getPasswordField(), "***********");
+    setField (form.getPasswordField(), "passwordXYZ");
     const auto stars = render (form);
     const auto area = form.getPasswordField().getBounds();
     EXPECT_TRUE (sameImages (typed.getClippedImage (area), stars.getClippedImage (area)));

@@ -4,6 +4,7 @@
 #include "online_windows/OnlineWindowsTestSupport.h"
 #include "online/windows/UserImageBox.h"
 #include "online/windows/UserInfoBox.h"
+#include "online/windows/PictureCheck.h"
 
 namespace
 {
@@ -90,8 +91,30 @@ TEST_F (ProfileCards, AFileThatIsNoPictureChangesNothing)
     text.getParentDirectory().createDirectory();
     text.replaceWithText ("not a picture");
 
+    // A picture cut short after its header.
+    juce::MemoryBlock png;
+    {
+        juce::Image picture (juce::Image::RGB, 50, 50, true);
+        juce::MemoryOutputStream out (png, false);
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+    }
+    ASSERT_TRUE (isIntactPng (png.getData(), png.getSize()));
+    EXPECT_TRUE (loadCheckedPicture ([&] { auto f = userDataFolder.getChildFile ("whole.png"); f.replaceWithData (png.getData(), png.getSize()); return f; }()).isValid());
+
+    auto truncated = userDataFolder.getChildFile ("cut.png");
+    truncated.replaceWithData (png.getData(), 40);
+    EXPECT_FALSE (isIntactPng (png.getData(), 40));
+
+    auto damaged = png;
+    static_cast<char*> (damaged.getData())[damaged.getSize() - 20] ^= 0x5a;   // inside the picture data
+    auto flipped = userDataFolder.getChildFile ("flipped.png");
+    flipped.replaceWithData (damaged.getData(), damaged.getSize());
+    EXPECT_FALSE (isIntactPng (damaged.getData(), damaged.getSize()));
+
     UserImageBox box;
     box.uploadImage (text);
+    box.uploadImage (truncated);
+    box.uploadImage (flipped);
     box.uploadImage ({});
     EXPECT_FALSE (box.isUploading());
     EXPECT_TRUE (drainMessageQueue());

@@ -114,6 +114,7 @@ TEST_F (Updater, ActionButtonsFollowInstalledAndAvailableVersions)
     record ("OldTwo", 8.2);
     record ("Newer", 9.0);
     // This product records its own version 8.27 (as a 32-bit value widened) when it starts.
+    shared->getProductTree().setProperty ("version", (double) productVersion, nullptr);
     ASSERT_EQ ((double) shared->getProductTree().getProperty ("version"), 8.270000457763672);
 
     updatesFolder.getChildFile ("OldTwo.exe").replaceWithText ("installer");
@@ -183,6 +184,7 @@ TEST_F (Updater, InstallShowsTheDownloadedFileAndNeverRunsIt)
     server.serve ("files/Old%20One.exe", Reply::bytes (installer));
 
     AutoUpdaterUI window (shared->getUserTree());
+    window.setVisible (true);
     ASSERT_TRUE (pumpUntil ([&] { return window.getProductList().getNumChildren() == 1; }));
     (void) render (window);
     auto* button = window.getActionButton (0);

@@ -6,6 +6,7 @@
 #include "gui_kit/PanelDrawing.h"
 #include "online/LinkToLocalFile.h"
 #include "online/windows/AccountSession.h"
+#include "online/windows/PictureCheck.h"
 
 namespace
 {
@@ -55,7 +56,7 @@ void UserImageBox::loadCachedImage()
     const auto file = getCacheFile();
 
     if (file.existsAsFile())
-        image = juce::ImageFileFormat::loadFrom (file);
+        image = loadCheckedPicture (file);
 }
 
 void UserImageBox::saveCachedImage()
@@ -76,13 +77,10 @@ void UserImageBox::uploadImage (const juce::File& chosen)
     if (chosen == juce::File() || uploading)
         return;
 
-    auto* format = juce::ImageFileFormat::findImageFormatForFileExtension (chosen);
-
-    if (format == nullptr)
+    if (juce::ImageFileFormat::findImageFormatForFileExtension (chosen) == nullptr)
         return;
 
-    juce::FileInputStream in (chosen);
-    const auto picture = in.openedOk() ? format->decodeImage (in) : juce::Image();
+    const auto picture = loadCheckedPicture (chosen);
 
     if (! picture.isValid())
         return;
@@ -173,7 +171,7 @@ void UserImageBox::changeListenerCallback (juce::ChangeBroadcaster*)
                 const auto local = linkToLocalFile (url);
 
                 if (local.existsAsFile())
-                    image = juce::ImageFileFormat::loadFrom (local);
+                    image = loadCheckedPicture (local);
 
                 webClient.downloadToCache (url);
             }
@@ -184,7 +182,7 @@ void UserImageBox::changeListenerCallback (juce::ChangeBroadcaster*)
 
             if (juce::File::isAbsolutePath (reply.text) && hasPictureExtension (file))
             {
-                image = juce::ImageFileFormat::loadFrom (file);
+                image = loadCheckedPicture (file);
                 webClient.removeResponse (reply);
             }
         }
