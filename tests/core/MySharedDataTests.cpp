@@ -173,7 +173,7 @@ TEST_F (SharedDataTest, UserTreeEditing)
     int cobblewicks = 0;
     for (const auto& child : tree)
         cobblewicks += child.hasType ("Cobblewick") ? 1 : 0;
-    EXPECT_EQ (cobblewicks, 2);
+    EXPECT_EQ (cobblewicks, 1);   // the second reply's child replaces the first one's
 
     // Reading an unknown window's size leaves an empty child of that name.
     EXPECT_EQ (shared->getWindowSize ("Never Opened"), juce::Rectangle<int>());
