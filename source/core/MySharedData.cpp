@@ -127,9 +127,6 @@ MySharedData::MySharedData()
     moveOlderSettingsFile();
     settings = openSettingsFile();
 
-    if (autoUpdaterMaker)
-        autoUpdater = autoUpdaterMaker();
-
     knownPluginList.addChangeListener (this);
     loadPluginList();
 
@@ -154,7 +151,6 @@ MySharedData::MySharedData()
 
 MySharedData::~MySharedData()
 {
-    autoUpdater.reset();
     knownPluginList.removeChangeListener (this);
 
     saveUserData();
@@ -193,14 +189,6 @@ juce::String MySharedData::getProductName()
 void MySharedData::ensureStyleSheet()
 {
     installStyleSheet (false);
-}
-
-AutoUpdater* MySharedData::getAutoUpdater()
-{
-    if (autoUpdater == nullptr && autoUpdaterMaker)
-        autoUpdater = autoUpdaterMaker();
-
-    return autoUpdater.get();
 }
 
 LibraryManager* MySharedData::getLibraryManager()
@@ -343,6 +331,12 @@ void MySharedData::setUserProperties (const juce::ValueTree& reply)
         const auto name = reply.getPropertyName (i);
         userTree.setProperty (name, reply.getProperty (name), nullptr);
     }
+
+    // The reply's children replace the user tree's children of their types: signing in again
+    // leaves one set, not a copy more each time.
+    for (const auto& child : reply)
+        for (auto old = userTree.getChildWithName (child.getType()); old.isValid(); old = userTree.getChildWithName (child.getType()))
+            userTree.removeChild (old, nullptr);
 
     for (const auto& child : reply)
         userTree.appendChild (child.createCopy(), nullptr);

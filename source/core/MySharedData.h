@@ -12,14 +12,13 @@
 #include <atomic>
 #include <memory>
 
-class AutoUpdater;
 class LibraryManager;
 
 /** The one object that every processor, parameter, voice, editor and window of a process shares:
     the signed-in user's tree and its file "user", the settings file, the known-plug-in list, the
     command manager, the on-screen keyboard state, the MIDI monitor ring, the shared transport,
-    the shared device setup, and (created on demand) the audio device manager, the updater and the
-    content library.
+    the shared device setup, and (created on demand) the audio device manager and the content
+    library.
 
     Reached only through getSharedData(), which hands out shared ownership: the object lives while
     any holder lives, and the next acquisition after the last release builds a new one.
@@ -45,14 +44,11 @@ public:
     /** Makes the program's look and feel (a StyleSheet) the framework's default: always, or only
         when the default is not one yet. Message thread. */
     static inline UpperLayerHook<void (bool always)> lookAndFeelInstaller;
-    /** Make the updater and the content library for getAutoUpdater and getLibraryManager. */
-    static inline UpperLayerHook<std::shared_ptr<AutoUpdater>()> autoUpdaterMaker;
+    /** Makes the content library for getLibraryManager. */
     static inline UpperLayerHook<std::shared_ptr<LibraryManager>()> libraryManagerMaker;
 
     //==============================================================================
     // Objects made on demand
-
-    AutoUpdater* getAutoUpdater();
 
     /** The content library, created on first use under the data lock. Any thread. */
     LibraryManager* getLibraryManager();
@@ -246,7 +242,6 @@ private:
 
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::unique_ptr<juce::PropertiesFile> settings;
-    std::shared_ptr<AutoUpdater> autoUpdater;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
 
     juce::CriticalSection dataLock;

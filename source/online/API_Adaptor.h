@@ -132,6 +132,13 @@ public:
     static void allowReportsAgain();
 
     //==============================================================================
+    // Updates
+
+    /** Queues "updates/get_all_current_versions/": the maker's products with their current
+        versions and installer links (the reply's children). */
+    void getCurrentVersions();
+
+    //==============================================================================
     // The store catalogue
 
     ApiSearchQuery currentQuery;

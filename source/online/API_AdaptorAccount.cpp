@@ -177,8 +177,10 @@ void API_Adaptor::uploadProfileImage (const juce::String& imagePath)
     const auto answer = canReach (url) ? WebService::send (url, 10000) : juce::String();
     juce::ValueTree reply ("response");
 
-    // No answer at all is as much a connection error as an answer that is not JSON.
-    if (answer.trim().isEmpty() || ! JsonToJuceReader::parse (answer, reply))
+    // No answer at all, or an empty one, is as much a connection error as an answer that is not
+    // JSON: "Profile Updated" only for an answer that says something.
+    if (answer.trim().isEmpty() || ! JsonToJuceReader::parse (answer, reply)
+        || (reply.getNumProperties() == 0 && reply.getNumChildren() == 0))
     {
         showMessageWindow ("connection error");
         sendErrorReport ("ERROR", "connection error trying to upload preset");

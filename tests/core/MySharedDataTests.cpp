@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include "core/MySharedData.h"
-#include "online/AutoUpdater.h"
 #include "support/TestHelpers.h"
 
 #include <thread>
@@ -174,7 +173,7 @@ TEST_F (SharedDataTest, UserTreeEditing)
     int cobblewicks = 0;
     for (const auto& child : tree)
         cobblewicks += child.hasType ("Cobblewick") ? 1 : 0;
-    EXPECT_EQ (cobblewicks, 2);
+    EXPECT_EQ (cobblewicks, 1);   // the second reply's child replaces the first one's
 
     // Reading an unknown window's size leaves an empty child of that name.
     EXPECT_EQ (shared->getWindowSize ("Never Opened"), juce::Rectangle<int>());
@@ -287,8 +286,6 @@ TEST_F (SharedDataTest, FreshObjectDefaults)
     EXPECT_EQ (shared->getPlayHead().getBpm(), 120.0);
     EXPECT_FALSE (shared->debugMode);
     EXPECT_NE (dynamic_cast<juce::LookAndFeel_V4*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
-    EXPECT_NE (shared->getAutoUpdater(), nullptr);
-    EXPECT_EQ (shared->getAutoUpdater()->getThreadName(), "AutoUpdater Thread");
     EXPECT_NE (shared->getLibraryManager(), nullptr);
     EXPECT_EQ (shared->getLibraryManager(), shared->getLibraryManager());
     EXPECT_EQ (shared->pluginFormatManager.getNumFormats(), 1);

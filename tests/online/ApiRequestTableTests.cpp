@@ -258,7 +258,7 @@ protected:
         WebClientTest::SetUp();
         profilePicture().getParentDirectory().createDirectory();
         profilePicture().replaceWithText ("jpeg bytes");
-        server.serve ("registration/upload_profile_image/", FakeWebService::Reply::json ("{}"));
+        server.serve ("registration/upload_profile_image/", FakeWebService::Reply::json ("{\"url\": \"x\"}"));
         previousMessageWindow = messageWindowMaker.get();
         messageWindowMaker.install ([] (const juce::String& text) { shownMessages().add (text); });
         shownMessages().clear();
@@ -353,6 +353,7 @@ TEST_F (WebRequests, ProfilePictureUploadTellsHowItWent)
         { "accepted", FakeWebService::Reply::json ("{\"url\": \"x\"}"), "Profile Updated", nullptr },
         { "refused", FakeWebService::Reply::json ("{\"errorMessage\": \"too large\"}"), "too large", "connection error too large" },
         { "not JSON", FakeWebService::Reply::json ("<html>oops</html>"), "connection error", "connection error trying to upload preset" },
+        { "empty object", FakeWebService::Reply::json ("{}"), "connection error", "connection error trying to upload preset" },
         { "no answer", FakeWebService::Reply::closed(), "connection error", "connection error trying to upload preset" },
     };
 

@@ -2,11 +2,13 @@
 
 #include "core/MySharedData.h"
 #include "editor/EditorInstall.h"
+#include "editor/FramePanels.h"
 #include "effect_editors/EffectEditors.h"
 #include "fxrack/EffectsHost.h"
 #include "fxrack/views/RackViewsInstall.h"
 #include "gui_kit/GuiKitInstall.h"
-#include "online/AutoUpdater.h"
+#include "online/windows/AccountUI.h"
+#include "online/windows/AutoUpdaterUI.h"
 #include "preset_library/LibraryManager.h"
 
 #include <mutex>
@@ -19,12 +21,14 @@ void installUpperLayers()
     {
         EffectsHost::installAsProcessorChain();
 
-        MySharedData::autoUpdaterMaker.install ([] { return std::make_shared<AutoUpdater>(); });
         MySharedData::libraryManagerMaker.install ([] { return std::make_shared<LibraryManager>(); });
 
         installGuiKit();
         installEditorFrame();
         installEffectEditors();
         installRackViews();
+
+        FramePanels::accountWindow.install ([] (InternalPlugin& processor) -> juce::Component* { return new AccountUI (&processor); });
+        FramePanels::updaterWindow.install ([]() -> juce::Component* { return new AutoUpdaterUI (getSharedData()->getUserTree()); });
     });
 }
