@@ -24,6 +24,17 @@ API_Adaptor::API_Adaptor()
         sendCrashLog();
 }
 
+API_Adaptor::API_Adaptor (MySharedData* owningSharedData)
+    : juce::Thread ("API connection"),
+      owner (owningSharedData)
+{
+    responses.ensureStorageAllocated (4);
+    addListener (this);
+
+    if (MySharedData::getCrashLogFile().existsAsFile())
+        sendCrashLog();
+}
+
 API_Adaptor::~API_Adaptor()
 {
     // The exit signal also cancels a post in flight, so the worker ends without its reply.
@@ -59,7 +70,8 @@ void API_Adaptor::setAccountTree (const juce::ValueTree& accountTree)
 
 juce::String API_Adaptor::getBaseAddress() const
 {
-    return shared != nullptr ? WebService::baseAddressFromSetting (shared->getApiBaseAddress()) : juce::String();
+    auto* data = sharedData();
+    return data != nullptr ? WebService::baseAddressFromSetting (data->getApiBaseAddress()) : juce::String();
 }
 
 juce::URL API_Adaptor::makeRequest (const juce::String& path) const

@@ -46,6 +46,12 @@ public:
 
     /** Sends a pending crash report when the data root holds a "crashLog" file. */
     API_Adaptor();
+
+    /** A client of an object that the shared data object itself owns (the content library): it
+        reads the settings of that shared data object without keeping it alive, so it must be
+        deleted before it. With no shared data object it never sends anything. */
+    explicit API_Adaptor (MySharedData* owningSharedData);
+
     ~API_Adaptor() override;
 
     /** Timer: starts the worker when jobs are waiting, then prunes the cache. */
@@ -233,7 +239,11 @@ private:
     juce::URL withUserEmailIfAccount (const juce::URL& url) const;
     void downloadLinkOfReply (const juce::URL& infoRequest, int timeoutMs, bool underLinkPath);
 
+    /** The shared data object whose settings this client reads (held, or owning this client). */
+    MySharedData* sharedData() const noexcept   { return shared != nullptr ? shared.get() : owner; }
+
     std::shared_ptr<MySharedData> shared;
+    MySharedData* owner = nullptr;
     juce::OwnedArray<WebDownload> downloads;
     juce::CriticalSection downloadsLock;
     juce::Array<ApiJob> jobs;

@@ -56,7 +56,7 @@ void API_Adaptor::sendCrashLog()
     if (base.isEmpty() || crashReportStarted.exchange (true))
         return;
 
-    const auto placeholder = shared != nullptr ? shared->getPlaceholderAccountEmail() : juce::String();
+    const auto placeholder = sharedData() != nullptr ? sharedData()->getPlaceholderAccountEmail() : juce::String();
     const auto url = base.withParameter ("product_name", MySharedData::getProductName())
                          .withParameter ("version", versionText())
                          .withParameter ("OS", operatingSystemText())

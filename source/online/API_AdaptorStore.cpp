@@ -65,7 +65,7 @@ juce::URL API_Adaptor::withEmailIfPresent (const juce::URL& url) const
 juce::URL API_Adaptor::withUserEmailIfAccount (const juce::URL& url) const
 {
     const auto email = userEmailOr ({});
-    const auto placeholder = shared != nullptr ? shared->getPlaceholderAccountEmail() : juce::String();
+    const auto placeholder = sharedData() != nullptr ? sharedData()->getPlaceholderAccountEmail() : juce::String();
     return withIf (url, email.isNotEmpty() && email != placeholder, "user_email", email);
 }
 
