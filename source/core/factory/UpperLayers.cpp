@@ -2,6 +2,7 @@
 
 #include "core/MySharedData.h"
 #include "editor/EditorInstall.h"
+#include "editor/synth/SynthEditorInstall.h"
 #include "effect_editors/EffectEditors.h"
 #include "fxrack/EffectsHost.h"
 #include "fxrack/views/RackViewsInstall.h"
@@ -26,5 +27,6 @@ void installUpperLayers()
         installEditorFrame();
         installEffectEditors();
         installRackViews();
+        installSynthEditor();
     });
 }
