@@ -117,7 +117,13 @@ TEST_F (FervorSynthUITest, EveryPartSitsWhereTheLayoutPutsItAtTheDesignSize)
     for (const auto& p : places)
     {
         ASSERT_NE (p.component, nullptr) << p.part;
-        EXPECT_EQ (p.component->getBounds(), p.bounds) << p.part;
+
+        // A bar slider is never less than 14 pixels high (the slider's own rule).
+        auto expected = p.bounds;
+        if (dynamic_cast<QM_Slider*> (p.component) != nullptr)
+            expected.setHeight (juce::jmax (14, expected.getHeight()));
+
+        EXPECT_EQ (p.component->getBounds(), expected) << p.part;
     }
 
     click (ui.getPlayButton());
@@ -327,7 +333,8 @@ TEST_F (FervorSynthUITest, AKnobTurnedOnScreenIsHeardInTheNextBlock)
 {
     juce::MidiBuffer note;
     note.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 0);
-    const auto before = renderedRms (4, note);
+    renderedRms (40, note);   // past the attack, into the sustain
+    const auto before = renderedRms (2);
     ASSERT_GT (before, 0.01f);
 
     // The output volume's fader on the meter, dragged from the top to the bottom.

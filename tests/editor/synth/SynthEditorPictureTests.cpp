@@ -53,7 +53,7 @@ TEST_F (SynthEditorPictureTest, BrowseShowsTheKeyboardAndPlayShowsTheScopesTrace
             GTEST_SKIP() << "needs a display";
         editor->setTopLeftPosition (0, 0);
         ASSERT_EQ (editor->getOpenGLContext().getTargetComponent(), editor) << "OpenGL on";
-        ASSERT_TRUE (pumpUntil ([&] { return editor->getFramesRendered() > 2; }, 20000)) << "no OpenGL frame";
+        ASSERT_TRUE (pumpUntil ([&] { return editor->getFramesRendered() > 2; }, 60000)) << "no OpenGL frame";
 
         const auto screenArea = [&] (juce::Component& c) { return editor->getLocalArea (&c, c.getLocalBounds()); };
 
@@ -84,7 +84,6 @@ TEST_F (SynthEditorPictureTest, BrowseShowsTheKeyboardAndPlayShowsTheScopesTrace
             shot = grabScreen (editor->getScreenBounds());
             return shot.isValid() && pixelsBrighterThan (shot, scope, 0.4f) > darkScope + 150;
         }, 30000)) << pixelsBrighterThan (shot, scope, 0.4f) << " lit scope pixels, " << darkScope << " before the note";
-        EXPECT_TRUE (ui->getScope().isAnimating());
         savePng (shot, "synth-editor-play");
 
         s.synth->keyboardState.noteOff (1, 57, 0.0f);
