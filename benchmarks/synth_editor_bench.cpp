@@ -8,6 +8,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <atomic>
 #include <chrono>
@@ -41,6 +42,18 @@ struct Rig
     std::unique_ptr<FervorSynthAP> synth = std::make_unique<FervorSynthAP>();
 };
 
+/** Xlib's default error handler ends the process at the first protocol error; an application's
+    ignores them, as the framework's own application start-up arranges. */
+void ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+        if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
+            setHandler ([] (void*, void*) { return 0; });
+}
+
 double threadCpuSeconds()
 {
     rusage usage {};
@@ -73,6 +86,7 @@ void runOpenEditor (benchmark::State& state, int voices)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (rig.synth->createEditor());
     (void) juce::Desktop::getInstance().getDisplays();
+    ignoreXErrors();
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
 
