@@ -4,12 +4,20 @@
 #include "editor/AP_Editor.h"
 #include "editor/AutomationControl.h"
 #include "editor/FramePanels.h"
+#include "editor/TopBarExtras.h"
 
 void installEditorFrame()
 {
     InternalPlugin::editorFrameMaker.install ([] (InternalPlugin& processor) -> juce::AudioProcessorEditor*
     {
-        return new AP_Editor (processor.createEffectEditor(), processor);
+        auto* inner = processor.createEffectEditor();
+        auto* editor = new AP_Editor (inner, processor);
+
+        if (auto* extras = dynamic_cast<TopBarExtras*> (inner))
+            for (auto* c : extras->getTopBarComponents())
+                editor->getLayout().addToTopBar (c);
+
+        return editor;
     });
 
     // The frame's "Automation" window: the editor in a window of its own draws no panel.

@@ -4,7 +4,6 @@
 #include "synth/FervorSynthAP.h"
 
 #include "core/MySharedData.h"
-#include "core/processor/EffectEditorRegistry.h"
 #include "core/SharedConstants.h"
 #include "synth/dsp/StateReading.h"
 #include "synth/SynthParameterTable.h"
@@ -383,14 +382,3 @@ void FervorSynthAP::loadModulationList (juce::ValueTree list, int source)
     }
 }
 
-//==============================================================================
-juce::Component* FervorSynthAP::createEffectEditor()
-{
-    if (auto* editor = EffectEditorRegistry::make (*this))
-        return editor;
-
-    // Without a registered panel the frame shows an empty one of the synth's design size.
-    auto* component = new juce::Component ("Fervor Synth");
-    component->setSize (500, 200);
-    return component;
-}

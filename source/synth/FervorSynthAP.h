@@ -90,7 +90,6 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    juce::Component* createEffectEditor() override;
     void loadExtraState (juce::ValueTree state) override;
     void saveExtraState (juce::ValueTree state) override;
     void loadExtraParameterValues (const juce::ValueTree& state) override;

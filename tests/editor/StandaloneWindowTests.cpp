@@ -29,28 +29,30 @@ TEST (StandaloneWindow, ShowsTheSynthInsideTheEditorFrame)
     juce::ChildProcess child;   // started without a shell
     ASSERT_TRUE (child.start (juce::StringArray { program.getFullPathName() }, 0));
 
-    // The window holds at least the framed 500 x 200 panel (508 x 234), and the frame's version
-    // stamp shows as light text in its bottom-right corner, left of the corner resizer.
-    juce::Rectangle<int> window;
-    int stampPixels = 0;
+    // The window holds the framed synth editor (1078 x 715 inside the frame, so about 1086 x 749
+    // at any scale, not a blank panel), and the on-screen keyboard's white keys light its bottom
+    // strip, right of the wheels.
+    juce::Rectangle<int> window, keys;
+    int keyPixels = 0;
     const bool shown = pumpUntil ([&]
     {
         window = findWindowNamed ("QM Fervor Synth");
 
-        if (window.getWidth() < 508 || window.getHeight() < 234)
+        if (window.getWidth() < 700 || window.getHeight() < 400)
+            return false;
+
+        const auto aspect = (double) window.getWidth() / (double) window.getHeight();
+        if (aspect < 1.3 || aspect > 1.6)
             return false;
 
         const auto shot = grabScreen (window);
-        const auto corner = shot.getPixelAt (window.getWidth() - 70, window.getHeight() - 16);
-        stampPixels = 0;
-        pixels::forEachPixel (shot, { window.getWidth() - 60, window.getHeight() - 26, 38, 16 }, [&] (int, int, juce::Colour c)
-        {
-            stampPixels += c.getPerceivedBrightness() > corner.getPerceivedBrightness() + 0.15f ? 1 : 0;
-        });
-        return stampPixels > 10;
+        keys = { window.getWidth() * 15 / 100, window.getHeight() * 93 / 100, window.getWidth() * 75 / 100, window.getHeight() * 4 / 100 };
+        keyPixels = 0;
+        pixels::forEachPixel (shot, keys, [&] (int, int, juce::Colour c) { keyPixels += c.getPerceivedBrightness() > 0.35f ? 1 : 0; });
+        return keyPixels > keys.getWidth() * keys.getHeight() / 2;
     }, 60000);
 
     child.kill();
-    EXPECT_TRUE (shown) << "window " << window.toString() << ", " << stampPixels << " stamp pixels";
+    EXPECT_TRUE (shown) << "window " << window.toString() << ", " << keyPixels << " light pixels in the keyboard strip " << keys.toString();
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/MySharedData.h"
 #include "editor/EditorInstall.h"
 #include "editor/FramePanels.h"
+#include "editor/synth/SynthEditorInstall.h"
 #include "effect_editors/EffectEditors.h"
 #include "fxrack/EffectsHost.h"
 #include "fxrack/views/RackViewsInstall.h"
@@ -27,6 +28,7 @@ void installUpperLayers()
         installEditorFrame();
         installEffectEditors();
         installRackViews();
+        installSynthEditor();
 
         FramePanels::accountWindow.install ([] (InternalPlugin& processor) -> juce::Component* { return new AccountUI (&processor); });
         FramePanels::updaterWindow.install ([]() -> juce::Component* { return new AutoUpdaterUI (getSharedData()->getUserTree()); });

@@ -28,6 +28,30 @@ AudioLevelIndicator::AudioLevelIndicator (float* left, float* right)
     startTimer (40);
 }
 
+AudioLevelIndicator::AudioLevelIndicator (std::function<float()> left, std::function<float()> right)
+    : levelLeft (std::move (left)), levelRight (std::move (right)), sharedData (getSharedData())
+{
+    setName ("Volume");
+    startTimer (40);
+}
+
+void AudioLevelIndicator::setPeakLevels (std::function<float()> left, std::function<float()> right)
+{
+    peakLeft = std::move (left);
+    peakRight = std::move (right);
+}
+
+void AudioLevelIndicator::timerCallback()
+{
+    const auto silent = [] (const std::function<float()>& level) { return level == nullptr || ! (level() > 0.0f); };
+
+    if (silent (levelLeft) && silent (levelRight) && silent (peakLeft) && silent (peakRight)
+        && peak[0] < 1.0e-3f && peak[1] < 1.0e-3f)
+        return;
+
+    repaint();
+}
+
 AudioLevelIndicator::~AudioLevelIndicator()
 {
     stopTimer();
@@ -96,6 +120,9 @@ void AudioLevelIndicator::paint (juce::Graphics& g)
         {
             f[i] = MeterMath::levelToFraction (levels[i], minDb, maxDb);
             peak[i] = MeterMath::nextPeak (peak[i], f[i]);
+
+            if (const auto& second = i == 0 ? peakLeft : peakRight)
+                peak[i] = juce::jmax (peak[i], MeterMath::levelToFraction (second(), minDb, maxDb));
         }
     }
 

@@ -21,6 +21,8 @@ public:
     AudioLevelIndicator (AudioNode* node, const juce::String& name, bool showOutput);
     /** Shows two level floats of a processor; no fader. */
     AudioLevelIndicator (float* left, float* right);
+    /** Shows two levels that a processor publishes (read on each repaint); no fader. */
+    AudioLevelIndicator (std::function<float()> left, std::function<float()> right);
     ~AudioLevelIndicator() override;
 
     /** Puts a fader for the parameter on the meter; with useParamRange the meter's scale
@@ -29,7 +31,12 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void timerCallback() override { repaint(); }
+    /** Repaints while there is something to show: a level above silence or a falling peak. */
+    void timerCallback() override;
+
+    /** A second pair of levels (usually the peaks beside RMS levels): the peak markers never fall
+        below them. */
+    void setPeakLevels (std::function<float()> left, std::function<float()> right);
 
     QM_Slider* getGainSlider() const noexcept { return gainSlider.get(); }
     float getPeak (int channel) const noexcept { return peak[channel == 0 ? 0 : 1]; }
@@ -39,7 +46,7 @@ public:
     bool showGainSlider = true;
 
 private:
-    std::function<float()> levelLeft, levelRight;
+    std::function<float()> levelLeft, levelRight, peakLeft, peakRight;
     AudioNode* meteredNode = nullptr;   // registered as its meter reader while this exists
     std::shared_ptr<MySharedData> sharedData;
     juce::ColourGradient meterGradient;

@@ -127,6 +127,9 @@ public:
     float getMasterPhase() const noexcept { return masterPhase; }
     void setMasterPhase (float newPhase) noexcept { masterPhase = newPhase; }
     float getPreviousValue() const noexcept { return previousValue; }
+    /** The samples of the last piece this generator made (for a debug view; read under the lock
+        its owner renders under). */
+    const std::vector<float>& getWorkBuffer() const noexcept { return workBuffer; }
 
     /** Adds numSamples of the wave into channels 0 and 1 of out, from startSample on. Never clears. */
     void render (juce::AudioBuffer<float>& out, int numSamples, int startSample = 0) noexcept;
