@@ -4,7 +4,9 @@
 #include "core/factory/UpperLayers.h"
 #include "synth/FervorSynthAP.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+namespace
+{
+void* buildTopLevelProcessor (void*)
 {
     installUpperLayers();
 
@@ -12,4 +14,19 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     processor->setUpTopLevel();
     processor->registerParameters();
     return processor;
+}
+} // namespace
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    // Building the processor registers change listeners, the shared object's commands and the
+    // look and feel: objects of the message thread. A host may build a plug-in on a thread of its
+    // own while the framework's message thread runs elsewhere (the VST3 wrapper on Linux runs one
+    // of its own), so the processor is built on the message thread, as in the standalone program.
+    auto* messageManager = juce::MessageManager::getInstance();
+
+    if (! messageManager->isThisTheMessageThread() && ! messageManager->currentThreadHasLockedMessageManager())
+        return static_cast<juce::AudioProcessor*> (messageManager->callFunctionOnMessageThread (buildTopLevelProcessor, nullptr));
+
+    return static_cast<juce::AudioProcessor*> (buildTopLevelProcessor (nullptr));
 }
