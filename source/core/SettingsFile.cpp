@@ -54,10 +54,12 @@ juce::StringPairArray valuesBeforeTheCut (const juce::MemoryBlock& bytes)
     for (auto p = data.find ("<VALUE"); p != std::string::npos; p = data.find ("<VALUE", p + 1))
         cuts.push_back (p);
 
-    const auto end = data.rfind ("</PROPERTIES");
+    // The last tag of the file, when it comes after the last value: the closing tag, perhaps
+    // cut itself, after which every value is complete.
+    const auto last = data.rfind ('<');
 
-    if (end != std::string::npos && (cuts.empty() || end > cuts.back()))
-        cuts.push_back (end);
+    if (last != std::string::npos && (cuts.empty() || last > cuts.back()))
+        cuts.push_back (last);
 
     auto readUpTo = [&data] (size_t cut) -> std::unique_ptr<juce::XmlElement>
     {

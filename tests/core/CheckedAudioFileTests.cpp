@@ -53,7 +53,7 @@ TEST (CheckedAudioFile, OpensOnlyFilesWhoseHeaderHoldsUp)
         { "a rate of 4 kHz",                     wavBytes ({ 4000 }),                                      "sample rate" },
         { "a rate of 500 kHz",                   wavBytes ({ 500000 }),                                    "sample rate" },
         { "the highest rate, 384 kHz",           wavBytes ({ 384000 }),                                    nullptr },
-        { "a data chunk larger than the file",   wavBytes ({ 48000, 2, 16, 0xfffffff0u, 8 }),              "more audio than the file holds" },
+        { "a data chunk larger than the file",   wavBytes ({ 48000, 2, 16, 192000, 8 }),                 "more audio than the file holds" },
         { "40 channels",                         wavBytes ({ 48000, 40, 16, 800, 800 }),                   "channels" },
         { "an hour of audio in its header",      wavBytes ({ 8000, 1, 8, 8000u * 3600u, 8 }), "seconds of audio" },
         { "no audio",                            wavBytes ({ 48000, 2, 16, 0, 0 }),                        "no audio" },

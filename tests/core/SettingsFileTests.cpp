@@ -12,7 +12,8 @@ namespace
 {
 juce::File scratchFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("settings-file-tests");
+    // In the test process's own home folder: suites run side by side.
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("settings-file-tests");
 }
 
 /** A settings file where a test wants it, with short delays. */

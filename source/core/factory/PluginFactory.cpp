@@ -6,10 +6,12 @@
 
 namespace
 {
-void* buildTopLevelProcessor (void*)
+void* buildTopLevelProcessor (void* wrapperType)
 {
     installUpperLayers();
 
+    // The wrapper's type reaches a new processor through a value of the building thread.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (*static_cast<juce::AudioProcessor::WrapperType*> (wrapperType));
     auto* processor = new FervorSynthAP();
     processor->setUpTopLevel();
     processor->registerParameters();
@@ -24,9 +26,10 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     // own while the framework's message thread runs elsewhere (the VST3 wrapper on Linux runs one
     // of its own), so the processor is built on the message thread, as in the standalone program.
     auto* messageManager = juce::MessageManager::getInstance();
+    auto wrapperType = juce::PluginHostType::getPluginLoadedAs();
 
     if (! messageManager->isThisTheMessageThread() && ! messageManager->currentThreadHasLockedMessageManager())
-        return static_cast<juce::AudioProcessor*> (messageManager->callFunctionOnMessageThread (buildTopLevelProcessor, nullptr));
+        return static_cast<juce::AudioProcessor*> (messageManager->callFunctionOnMessageThread (buildTopLevelProcessor, &wrapperType));
 
-    return static_cast<juce::AudioProcessor*> (buildTopLevelProcessor (nullptr));
+    return static_cast<juce::AudioProcessor*> (buildTopLevelProcessor (&wrapperType));
 }
