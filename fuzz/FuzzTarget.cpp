@@ -5,6 +5,7 @@
 // (libFuzzer writes the inputs it finds into its first folder, so the seed corpus stays as it is).
 // The same entries run in every CI build over the corpus and mutated inputs (core_tests).
 
+#include "fuzz/AudioFileFuzzEntries.h"
 #include "fuzz/JsonReplyFuzzEntry.h"
 #include "fuzz/LibraryFileFuzzEntry.h"
 #include "fuzz/ReaderFuzzEntries.h"

@@ -21,6 +21,10 @@ mkdir -p "$work/corpus" "$work/artifacts"
 cd "$work"
 per_job=$(( (inputs + jobs - 1) / jobs ))
 
+# Every sanitizer report ends the run as a finding (the build does not recover from any either).
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=0:allocator_may_return_null=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+
 # One process per job, each with its own home folder: jobs that shared one would write their
 # inputs over each other's files between a reader's steps.
 for ((j = 0; j < jobs; ++j)); do

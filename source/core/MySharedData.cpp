@@ -1,7 +1,6 @@
 #include "core/MySharedData.h"
 
 #include "core/ForkedPluginScanner.h"
-#include "core/InternalPluginChunkReader.h"
 
 #include <thread>
 
@@ -17,9 +16,6 @@ struct SharedDataHolder
     std::weak_ptr<MySharedData> live;
     std::atomic<std::thread::id> owner {};   // the thread inside the lock, to catch re-entry
 };
-
-// A settings file holds a handful of addresses and the device state: a few kilobytes.
-constexpr juce::int64 maxSettingsFileBytes = 1024 * 1024;
 
 SharedDataHolder& getHolder()
 {
@@ -164,10 +160,7 @@ MySharedData::~MySharedData()
     }
 
     if (settings != nullptr)
-    {
-        const juce::ScopedLock sl (settings->getLock());
-        settings->saveIfNeeded();
-    }
+        settings->saveChanges();
 
     libraryManager.reset();
 
@@ -220,40 +213,14 @@ void MySharedData::moveOlderSettingsFile()
     }
 }
 
-std::unique_ptr<juce::PropertiesFile> MySharedData::openSettingsFile()
+std::unique_ptr<SettingsFile> MySharedData::openSettingsFile (SettingsFile::Timing timing)
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName     = getProductName();
-    options.filenameSuffix      = ".settings";
-    options.folderName          = "Quillmoor Software";
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers    = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat       = juce::PropertiesFile::storeAsXML;
     // Every process of the program (a standalone program, plug-ins in several hosts) reads and
-    // saves this one file under one lock, so the file the checked reader accepted is the file the
-    // framework reads next, not one that another process wrote in between.
+    // saves this one file under one lock; each save merges what the others saved meanwhile.
     static juce::InterProcessLock settingsLock (getProductName() + " settings");
-    options.processLock         = &settingsLock;
 
     settingsFolder.createDirectory();
-
-    // The framework's properties file reads its file unchecked: one that the checked XML reader
-    // refuses is moved aside first. Should that fail, the settings live in memory for this run.
-    const juce::InterProcessLock::ScopedLockType checkAndLoad (settingsLock);
-    auto file = getSettingsFile();
-
-    if (file.existsAsFile() && file.getSize() > 0)
-    {
-        juce::String error;
-        const auto xml = StateChunkReader::readXmlFile (file, error, maxSettingsFileBytes);
-
-        if ((xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
-            && keepAsideUnreadableFile (file, xml == nullptr ? error : "not a settings file") == juce::File())
-            file = juce::File();
-    }
-
-    auto opened = std::make_unique<juce::PropertiesFile> (file, options);
+    auto opened = SettingsFile::open (getSettingsFile(), getProductName(), settingsLock, timing);
 
     // Write the configurable addresses with their defaults, so they can be found and edited.
     const std::pair<const char*, const char*> defaults[] = {

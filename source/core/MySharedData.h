@@ -6,6 +6,7 @@
 
 #include "core/CustomPlayHead.h"
 #include "core/MidiMonitorRing.h"
+#include "core/SettingsFile.h"
 #include "core/SharedConstants.h"
 #include "core/UpperLayerHook.h"
 
@@ -115,10 +116,10 @@ public:
     //==============================================================================
     // Settings file (message thread)
 
-    juce::PropertiesFile& getSettings()                  { return *settings; }
+    SettingsFile& getSettings()                          { return *settings; }
     /** Opens the settings file as the shared object does at its start: a file the checked reader
         refuses is kept aside and a fresh one begins; the configurable addresses get their defaults. */
-    static std::unique_ptr<juce::PropertiesFile> openSettingsFile();
+    static std::unique_ptr<SettingsFile> openSettingsFile (SettingsFile::Timing timing = {});
     juce::String getPlaceholderAccountEmail() const;
     juce::StringArray getContentEditorAccounts() const;
     juce::String getApiBaseAddress() const;
@@ -241,7 +242,7 @@ private:
     juce::Array<juce::MidiDeviceInfo> midiInputs, midiOutputs;
 
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<SettingsFile> settings;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
 
     juce::CriticalSection dataLock;

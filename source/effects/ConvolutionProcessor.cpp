@@ -1,5 +1,6 @@
 #include "effects/ConvolutionProcessor.h"
 
+#include "core/CheckedAudioFile.h"
 #include "core/SharedConstants.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
@@ -102,25 +103,20 @@ bool ConvolutionProcessor::loadImpulseResponse (const juce::File& file)
         return false;
     }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    // The header is checked (rate, channels, length against the file's real size) before any
+    // buffer is sized from it.
+    juce::String error;
+    const auto reader = CheckedAudioFile::open (file, error);
 
     if (reader == nullptr)
     {
-        refuse ("\"" + file.getFileName() + "\" is not an audio file that can be read.");
+        refuse (error);
         return false;
     }
 
     const auto rate = reader->sampleRate;
     const auto length = (int) juce::jmin (reader->lengthInSamples, (juce::int64) std::ceil (maxSeconds * rate));
     const int channels = (int) juce::jlimit (1u, 2u, reader->numChannels);
-
-    if (rate <= 0.0 || length <= 0)
-    {
-        refuse ("\"" + file.getFileName() + "\" holds no audio.");
-        return false;
-    }
 
     juce::AudioBuffer<float> response (channels, length);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../fuzz/AudioFileFuzzEntries.h"
 #include "../fuzz/JsonReplyFuzzEntry.h"
 #include "../fuzz/ReaderFuzzEntries.h"
 #include "../fuzz/UserFileFuzzEntry.h"
@@ -29,6 +30,8 @@ const FuzzEntry entries[] = {
     { "midi_map",      fuzzMidiMap,      400 },
     { "content_pack",  fuzzContentPack,  400 },
     { "json_reply",    fuzzJsonReply,    400 },
+    { "audio_file",    fuzzAudioFile,    400 },
+    { "impulse_response", fuzzImpulseResponse, 200 },
 };
 
 std::vector<juce::MemoryBlock> corpusOf (const char* name)

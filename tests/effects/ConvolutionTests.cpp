@@ -147,7 +147,14 @@ TEST_F (Convolution, AFileThatCannotServeLeavesTheCurrentResponseAndSaysWhy)
     const auto silent = folder.getChildFile ("silent.wav");
     writeWav (silent, { std::vector<float> (100, 0.0f) });
 
-    for (const auto& bad : { folder.getChildFile ("missing.wav"), folder, text, empty, silent })
+    // A 52-byte file whose header claims a huge rate and 4 GB of audio: refused from its
+    // header, before any buffer is sized.
+    const auto huge = folder.getChildFile ("huge.wav");
+    const auto hugeBytes = fixtureBytes ("outside_input/ir_huge_claims.wav");
+    ASSERT_EQ (hugeBytes.getSize(), 52u);
+    huge.replaceWithData (hugeBytes.getData(), hugeBytes.getSize());
+
+    for (const auto& bad : { folder.getChildFile ("missing.wav"), folder, text, empty, silent, huge })
     {
         SCOPED_TRACE (bad.getFileName());
         EXPECT_FALSE (convolution.loadImpulseResponse (bad));

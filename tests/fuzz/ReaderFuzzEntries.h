@@ -71,7 +71,9 @@ inline bool fuzzPluginList (const uint8_t* data, size_t size)
     return shared->knownPluginList.getNumTypes() >= 20;
 }
 
-/** The settings file opened as a new shared data object opens it: it opens, with its addresses set. */
+/** The settings file opened as a new shared data object opens it, changed and saved as the
+    program saves it, and opened again: it opens with its addresses set, the save works, and the
+    file the save wrote reads back whole with every value the first one held. */
 inline bool fuzzSettingsFile (const uint8_t* data, size_t size)
 {
     fervor::fuzz::initialiseFrameworkOnce();
@@ -80,10 +82,23 @@ inline bool fuzzSettingsFile (const uint8_t* data, size_t size)
     if (! fervor::fuzz::writeInput (file, data, size))
         return false;
 
-    const auto settings = MySharedData::openSettingsFile();
-    const bool opened = settings != nullptr && settings->containsKey ("apiBaseAddress");
+    auto settings = MySharedData::openSettingsFile();
+    bool kept = settings != nullptr && settings->containsKey ("apiBaseAddress");
+
+    if (kept)
+    {
+        settings->setValue ("fuzzSaved", juce::String ((int) size));
+        kept = settings->saveChanges();
+        const auto values = settings->getAllProperties();
+        settings.reset();
+
+        const auto reread = SettingsFile::read (file);
+        kept = kept && reread.complete && reread.values == values;
+    }
+
+    settings.reset();
     fervor::fuzz::removeKeptAside (file);
-    return opened;
+    return kept;
 }
 
 /** A per-processor settings file ("Midi Maps") read and handed to a parameter, as at start. */
