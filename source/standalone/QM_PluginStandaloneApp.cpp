@@ -72,11 +72,13 @@ void QM_PluginStandaloneApp::initialise (const juce::String&)
     deviceManager.addChangeListener (this);
 
     // 3. The processor, made as the plug-ins' factory makes it, knowing that it runs standalone.
+    // The process is the standalone program from here on, as under the framework's own wrapper.
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     auto synth = std::make_unique<FervorSynthAP>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     synth->setUpTopLevel();
     synth->registerParameters();
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
 
     // 4. to 8. The player runs it with the shared transport as its play head, from the MIDI
     // inputs and the audio device.

@@ -27,7 +27,8 @@ juce::String makeKey()
 /** Reads "<port> <key>" from the lock file; port 0 while the running instance has not written it. */
 std::pair<int, juce::String> readRecord (const juce::File& file)
 {
-    const auto tokens = juce::StringArray::fromTokens (file.loadFileAsString(), " \n", {});
+    auto tokens = juce::StringArray::fromTokens (file.loadFileAsString(), " \n", {});
+    tokens.removeEmptyStrings();
 
     if (tokens.size() != 2 || ! tokens[0].containsOnly ("0123456789") || tokens[0].length() > 5
          || tokens[1].length() != SingleInstanceLock::keyLength)
