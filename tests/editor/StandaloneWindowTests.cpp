@@ -35,7 +35,7 @@ TEST (StandaloneWindow, ShowsTheSynthInsideTheEditorFrame)
     int stampPixels = 0;
     const bool shown = pumpUntil ([&]
     {
-        window = findWindowNamed ("QM Fervor Synth");
+        window = findWindowNamed ("Fervor Synth");
 
         if (window.getWidth() < 508 || window.getHeight() < 234)
             return false;

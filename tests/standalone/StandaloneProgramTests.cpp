@@ -112,7 +112,11 @@ TEST_F (StandaloneProgram, ASecondStartTellsTheRunningInstanceAndEnds)
     EXPECT_FALSE (alert.isEmpty()) << "the running instance shows no alert";
 
     if (! alert.isEmpty())
-        savePng (grabScreen (alert), "standalone-another-instance");
+    {
+        juce::Image picture;
+        pumpUntil ([&] { picture = grabScreen (alert); return picture.isValid() && ! pixels::isUniform (picture, {}, 8); }, 10000);
+        savePng (picture, "standalone-another-instance");
+    }
 
     EXPECT_TRUE (first.process.isRunning());
 }
