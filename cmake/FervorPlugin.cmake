@@ -18,3 +18,7 @@ juce_add_plugin(FervorSynth
     FORMATS Standalone VST3)
 
 target_link_libraries(FervorSynth PUBLIC fervor_lib)
+
+# The desktop program is the project's own application (source/standalone), not JUCE's default
+# standalone wrapper: the wrapper's entry point creates it through juce_CreateApplication.
+target_compile_definitions(FervorSynth_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)

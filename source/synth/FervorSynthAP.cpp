@@ -19,8 +19,10 @@ const int listSources[] = { FervorSynthAP::velocitySource, FervorSynthAP::afterT
 } // namespace
 
 FervorSynthAP::FervorSynthAP()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    // No audio input: the synth renders over whatever comes in, and a VST3 host would hand an
+    // unused input bus to the plug-in wrapper, which copies the bus's channel map on the heap for
+    // every block it processes.
+    : InternalPlugin (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
     outputCompressor.loadDefaultPreset = false;
     analyser.loadDefaultPreset = false;
@@ -219,9 +221,8 @@ void FervorSynthAP::setUpOutputCompressor()
 
 bool FervorSynthAP::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    return layouts.inputBuses.size() >= 1 && layouts.outputBuses.size() >= 1
-        && layouts.getMainInputChannelSet().size() == 2
-        && layouts.getMainOutputChannelSet().size() == 2;
+    return layouts.inputBuses.isEmpty() && layouts.outputBuses.size() == 1
+        && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
 //==============================================================================

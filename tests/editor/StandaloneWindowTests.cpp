@@ -36,7 +36,7 @@ TEST (StandaloneWindow, ShowsTheSynthInsideTheEditorFrame)
     int keyPixels = 0;
     const bool shown = pumpUntil ([&]
     {
-        window = findWindowNamed ("QM Fervor Synth");
+        window = findWindowNamed ("Fervor Synth");
 
         if (window.getWidth() < 700 || window.getHeight() < 400)
             return false;

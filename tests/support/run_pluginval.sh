@@ -67,15 +67,6 @@ for seed in "${seeds[@]}"; do
                      --output-dir "$run" --validate "$bundle" > "$run/console.txt" 2>&1
     status=$?
 
-    # JUCE 7.0.5's VST3 wrapper copies a channel mapping (8 bytes, new and delete) for the input bus
-    # before every call of the processor: the one failure no code of ours can remove. A run whose
-    # only failures are exactly that, and that ended normally, counts as passed.
-    if [ $status -eq 1 ] && grep -q "^\*\*\* FAILED" "$run/console.txt" \
-       && ! grep "^!!! Test" "$run/console.txt" | grep -vq "Allocations occurred in audio thread: 2$"; then
-        echo "pluginval seed $seed: only the VST3 wrapper's own allocation per block (JUCE 7.0.5) failed"
-        status=0
-    fi
-
     if [ $status -ne 0 ]; then
         # The console output holds the validator's whole log and, besides, the framework's
         # assertions and the sanitizer reports (a crash leaves the log file itself empty).

@@ -167,14 +167,16 @@ TEST (SynthProcessor, FreshProcessorHasItsParametersGroupsAndVoices)
     EXPECT_EQ (synth.getGroupName (30), "Effects");
     EXPECT_EQ (synth.getGroupName (2), "");
 
-    // One stereo input and one stereo output only.
-    juce::AudioProcessor::BusesLayout stereo, mono;
-    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    // One stereo output and no audio input.
+    EXPECT_EQ (synth.getBusCount (true), 0);
+    juce::AudioProcessor::BusesLayout stereo, mono, withInput;
     stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    mono.inputBuses.add (juce::AudioChannelSet::mono());
     mono.outputBuses.add (juce::AudioChannelSet::mono());
+    withInput = stereo;
+    withInput.inputBuses.add (juce::AudioChannelSet::stereo());
     EXPECT_TRUE (synth.isBusesLayoutSupported (stereo));
     EXPECT_FALSE (synth.isBusesLayoutSupported (mono));
+    EXPECT_FALSE (synth.isBusesLayoutSupported (withInput));
 }
 
 TEST (SynthProcessor, ModWheelAndFilterFreqMoveTogether)
