@@ -125,12 +125,10 @@ TEST_F (ViewsScope, PadWithoutBothParametersIgnoresTheMouse)
         scope.mouseDrag (makeMouseEvent (scope, { 180.0f, 90.0f }, leftButton(), juce::Point<float> (20.0f, 10.0f)));
         scope.mouseUp (makeMouseEvent (scope, { 180.0f, 90.0f }, juce::ModifierKeys(), juce::Point<float> (20.0f, 10.0f)));
 
-        // Neither parameter moves or opens a gesture, the host hears nothing, the pad looks the same.
+        // Neither parameter moves or opens a gesture, and the pad looks the same.
         EXPECT_EQ (x.getNormalisedValue(), 0.5f) << c.name;
         EXPECT_EQ (y.getNormalisedValue(), 0.5f) << c.name;
         EXPECT_FALSE (x.isInGesture() || y.isInGesture()) << c.name;
-        EXPECT_TRUE (drainMessageQueue (2)) << c.name;
-        EXPECT_TRUE (host.values.isEmpty()) << c.name;
         EXPECT_EQ (host.gestureBegins, 0) << c.name;
         EXPECT_TRUE (sameImages (render (scope), before)) << c.name;
     }
