@@ -1,5 +1,6 @@
 #include "preset_library/AudioScanner.h"
 
+#include "core/CheckedAudioFile.h"
 #include "core/SafeDirectory.h"
 #include "preset_library/LibraryManager.h"
 
@@ -97,5 +98,6 @@ std::optional<AudioFileFacts> AudioScanner::measure (juce::AudioFormatManager& f
 
 std::unique_ptr<juce::AudioFormatReader> AudioScanner::openAudioFile (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+    juce::String error;   // a file that fails the checks is simply not filed
+    return CheckedAudioFile::open (formats, file, error);
 }
