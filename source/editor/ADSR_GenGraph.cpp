@@ -44,7 +44,31 @@ void ADSR_GenGraph::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void ADSR_GenGraph::timerCallback()
 {
-    repaint();
+    // The timer follows the envelope as it runs; an envelope at rest with unchanged settings
+    // leaves the picture as it is.
+    const auto shown = shownState();
+
+    if (shown != lastShown)
+    {
+        lastShown = shown;
+        repaint();
+    }
+}
+
+std::array<float, 11> ADSR_GenGraph::shownState() const
+{
+    if (generator == nullptr)
+        return {};
+
+    // Only a moving stage draws its progress; a held sustain is still.
+    const int stage = generator->getState();
+    const bool moving = stage == ADSR_Generator::attack || stage == ADSR_Generator::decay || stage == ADSR_Generator::release;
+
+    return { (float) generator->getAttackTime(), (float) generator->getDecayTime(),
+             (float) generator->getReleaseTime(), generator->isDecayEnabled() ? 1.0f : 0.0f,
+             slopeValue (ADSR_Generator::sustainParam), slopeValue (ADSR_Generator::attackSlopeParam),
+             slopeValue (ADSR_Generator::decaySlopeParam), slopeValue (ADSR_Generator::releaseSlopeParam),
+             generator->getLevel(), (float) stage, moving ? (float) generator->getSegmentTime() : 0.0f };
 }
 
 //==============================================================================

@@ -68,6 +68,10 @@ protected:
     int selectedHandle = noHandle;
 
 private:
+    /** What the picture shows: the settings and where the envelope stands. */
+    std::array<float, 11> shownState() const;
+
+    std::array<float, 11> lastShown {};
     juce::WeakReference<ADSR_Generator> generator;
     juce::WeakReference<ADSR_Generator> listenedTo;
 

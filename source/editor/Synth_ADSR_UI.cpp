@@ -25,6 +25,12 @@ void Synth_ADSR_UI::bindActiveVoice()
         setGenerator (envelope == filterEnvelope ? &voice->filterEnvelope : &voice->volumeEnvelope);
 }
 
+void Synth_ADSR_UI::timerCallback()
+{
+    bindActiveVoice();
+    ADSR_GenGraph::timerCallback();
+}
+
 void Synth_ADSR_UI::paint (juce::Graphics& g)
 {
     bindActiveVoice();

@@ -24,6 +24,7 @@ public:
     static std::array<int, 4> synthParameterIndices (int envelopeIndex) noexcept;
 
     void paint (juce::Graphics&) override;
+    void timerCallback() override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void valueChanged (juce::Value&) override    { repaint(); }

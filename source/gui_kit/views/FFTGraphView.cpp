@@ -65,8 +65,13 @@ void FFTGraphView::timerCallback()
 {
     if (! isShowing())
         return;
+
+    // A faded-out view of an analyser that hears nothing has nothing new to draw.
+    const bool wasIdle = ! active && activity <= 0.0f;
     updateActivity (juce::Time::getMillisecondCounter());
-    repaint();
+
+    if (! (wasIdle && ! active && activity <= 0.0f))
+        repaint();
 }
 
 float FFTGraphView::buildSpectrumPath()
