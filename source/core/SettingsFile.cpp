@@ -143,10 +143,15 @@ std::unique_ptr<juce::XmlElement> asElement (const juce::String& value)
 }
 } // namespace
 
-std::function<void (const juce::String&)> SettingsFile::saveFailureReporter = [] (const juce::String& text)
+namespace
+{
+void reportInMessageWindow (const juce::String& text)
 {
     juce::MessageManager::callAsync ([text] { showMessageWindow (text); });
-};
+}
+} // namespace
+
+UpperLayerHook<void (const juce::String&)> SettingsFile::saveFailureReporter { reportInMessageWindow };
 
 //==============================================================================
 SettingsFile::Contents SettingsFile::read (const juce::File& file)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/UpperLayerHook.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <functional>
 #include <memory>
 
 /** The program's settings file: a framework properties file (so the framework's windows can keep
@@ -72,7 +73,7 @@ public:
 
     /** Tells the user that the settings could not be saved; by default a message window. Tests
         replace it. */
-    static std::function<void (const juce::String& text)> saveFailureReporter;
+    static UpperLayerHook<void (const juce::String& text)> saveFailureReporter;
 
 private:
     SettingsFile (const juce::File& file, const Options& options, juce::InterProcessLock& lock, Timing timing);

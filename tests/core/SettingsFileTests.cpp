@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "core/MySharedData.h"
 #include "core/SettingsFile.h"
+#include "support/ScopedHook.h"
 #include "support/TestHelpers.h"
 
 #include <cstdlib>
@@ -30,20 +31,17 @@ protected:
     {
         scratchFolder().deleteRecursively();
         scratchFolder().createDirectory();
-        reports.clear();
-        previousReporter = SettingsFile::saveFailureReporter;
-        SettingsFile::saveFailureReporter = [this] (const juce::String& text) { reports.add (text); };
+        reports().clear();
     }
 
     void TearDown() override
     {
-        SettingsFile::saveFailureReporter = previousReporter;
         scratchFolder().deleteRecursively();
     }
 
     juce::File file = scratchFolder().getChildFile ("Fervor Synth.settings");
-    juce::StringArray reports;
-    std::function<void (const juce::String&)> previousReporter;
+    static juce::StringArray& reports() { static juce::StringArray texts; return texts; }
+    const fervor::test::ScopedHook<void (const juce::String&)> reporter { SettingsFile::saveFailureReporter, [] (const juce::String& text) { reports().add (text); } };
 };
 } // namespace
 
@@ -162,14 +160,14 @@ TEST_F (SettingsFileTest, FailedSaveTellsTheUserOnceAndIsRetried)
     // The retries go on without telling the user again.
     ASSERT_TRUE (fervor::test::pumpUntil ([&] { return settings->getLastSaveError().isNotEmpty(); }));
     fervor::test::drainMessageQueue (3);
-    EXPECT_EQ (reports.size(), 1);
-    EXPECT_TRUE (reports[0].contains ("settings could not be saved")) << reports[0];
+    EXPECT_EQ (reports().size(), 1);
+    EXPECT_TRUE (reports()[0].contains ("settings could not be saved")) << reports()[0];
 
     ASSERT_TRUE (folder.deleteFile());
     ASSERT_TRUE (fervor::test::pumpUntil ([&] { return ! settings->hasUnsavedChanges(); }));
     EXPECT_EQ (SettingsFile::read (target).values["kept"], "yes");
     EXPECT_TRUE (settings->getLastSaveError().isEmpty());
-    EXPECT_EQ (reports.size(), 1);
+    EXPECT_EQ (reports().size(), 1);
 }
 
 TEST_F (SettingsFileTest, ChangesArePersistedAfterTheSaveDelay)

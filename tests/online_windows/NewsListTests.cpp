@@ -4,6 +4,7 @@
 #include "online_windows/OnlineWindowsTestSupport.h"
 #include "online/windows/LinkLauncher.h"
 #include "online/windows/NewsList.h"
+#include "support/ScopedHook.h"
 
 namespace
 {
@@ -22,26 +23,20 @@ protected:
     void SetUp() override
     {
         OnlineWindowTest::SetUp();
-        savedLauncher = NewsList::linkLauncher;
-        savedDownloader = NewsList::contentDownloader;
-        NewsList::linkLauncher = [] (const juce::String& link) { opened().add (link); return true; };
-        NewsList::contentDownloader = [] (const juce::String& link) { downloaded().add (link); };
         opened().clear();
         downloaded().clear();
     }
 
     void TearDown() override
     {
-        NewsList::linkLauncher = savedLauncher;
-        NewsList::contentDownloader = savedDownloader;
         OnlineWindowTest::TearDown();
     }
 
     static juce::StringArray& opened()     { static juce::StringArray links; return links; }
     static juce::StringArray& downloaded() { static juce::StringArray links; return links; }
 
-    std::function<bool (const juce::String&)> savedLauncher;
-    std::function<void (const juce::String&)> savedDownloader;
+    const ScopedHook<bool (const juce::String&)> launcher { NewsList::linkLauncher, [] (const juce::String& link) { opened().add (link); return true; } };
+    const ScopedHook<void (const juce::String&)> downloader { NewsList::contentDownloader, [] (const juce::String& link) { downloaded().add (link); } };
 };
 
 TEST_F (NewsPage, ThreeEntriesAt600PixelsStackAndGrowTheList)

@@ -5,6 +5,7 @@
 #include "online_windows/OnlineWindowsTestSupport.h"
 #include "online/windows/AutoUpdaterUI.h"
 #include "online/windows/InstallerFileForLink.h"
+#include "support/ScopedHook.h"
 
 namespace
 {
@@ -22,26 +23,15 @@ protected:
         OnlineWindowTest::SetUp();
         updatesFolder.createDirectory();
         fixedNow = juce::Time::getCurrentTime();
-        savedClock = AutoUpdaterUI::clock;
-        savedRevealer = AutoUpdaterUI::installerRevealer;
-        AutoUpdaterUI::clock = testClock;
-        AutoUpdaterUI::installerRevealer = [] (const juce::File& file) { revealed().add (file.getFullPathName()); return true; };
         revealed().clear();
-    }
-
-    void TearDown() override
-    {
-        AutoUpdaterUI::clock = savedClock;
-        AutoUpdaterUI::installerRevealer = savedRevealer;
-        OnlineWindowTest::TearDown();
     }
 
     static juce::StringArray& revealed() { static juce::StringArray files; return files; }
 
     juce::String link (const juce::String& name) const { return server.baseAddress() + "files/" + name; }
 
-    juce::Time (*savedClock)() = nullptr;
-    std::function<bool (const juce::File&)> savedRevealer;
+    const ScopedHook<juce::Time()> clock { AutoUpdaterUI::clock, testClock };
+    const ScopedHook<bool (const juce::File&)> revealer { AutoUpdaterUI::installerRevealer, [] (const juce::File& file) { revealed().add (file.getFullPathName()); return true; } };
 };
 
 TEST_F (Updater, InstallerFilesStayInsideTheUpdatesFolder)

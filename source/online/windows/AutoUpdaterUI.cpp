@@ -32,9 +32,9 @@ float asVersion (const juce::var& value)
 }
 } // namespace
 
-juce::Time (*AutoUpdaterUI::clock)() = currentTime;
-std::function<bool (const juce::String&)> AutoUpdaterUI::linkLauncher = openServiceLink;
-std::function<bool (const juce::File&)> AutoUpdaterUI::installerRevealer = showInFileManager;
+UpperLayerHook<juce::Time()> AutoUpdaterUI::clock { currentTime };
+UpperLayerHook<bool (const juce::String&)> AutoUpdaterUI::linkLauncher { openServiceLink };
+UpperLayerHook<bool (const juce::File&)> AutoUpdaterUI::installerRevealer { showInFileManager };
 
 /** A product's link: opens its page through the launcher, never through the framework's shell
     open. */
@@ -45,7 +45,7 @@ public:
 
     void clicked() override
     {
-        if (linkLauncher != nullptr)
+        if (linkLauncher)
             linkLauncher (getURL().toString (true));
     }
 };
@@ -260,7 +260,7 @@ void AutoUpdaterUI::buttonClicked (juce::Button* clicked)
 
     // Nothing here can check an installer's signature, so a downloaded installer is never
     // started: the user is shown the file and decides.
-    if (installerRevealer != nullptr)
+    if (installerRevealer)
         installerRevealer (installer);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/UpperLayerHook.h"
 #include "gui_kit/ColorShiftingComponent.h"
 #include "online/API_Adaptor.h"
 
-#include <functional>
 #include <memory>
 
 class MySharedData;
@@ -45,13 +45,13 @@ public:
     API_Adaptor& getWebClient() noexcept                  { return webClient; }
 
     /** The clock of the installer clean-up and of the waits between requests; tests replace it. */
-    static juce::Time (*clock)();
+    static UpperLayerHook<juce::Time()> clock;
 
     /** Opens a product page (http or https only, never through a shell); tests replace it. */
-    static std::function<bool (const juce::String&)> linkLauncher;
+    static UpperLayerHook<bool (const juce::String&)> linkLauncher;
 
     /** Shows a downloaded installer to the user (its folder in the file manager); tests replace it. */
-    static std::function<bool (const juce::File&)> installerRevealer;
+    static UpperLayerHook<bool (const juce::File&)> installerRevealer;
 
     static constexpr int firstRetryDelayMs = 1000;
     static constexpr int longestRetryDelayMs = 60000;

@@ -2,9 +2,19 @@
 
 #include "core/MySharedData.h"
 #include "online/windows/LinkLauncher.h"
+#include "preset_library/LibraryManager.h"
 
-std::function<bool (const juce::String&)> NewsList::linkLauncher = openServiceLink;
-std::function<void (const juce::String&)> NewsList::contentDownloader;
+namespace
+{
+void downloadWithLibrary (const juce::String& link)
+{
+    if (auto* library = getSharedData()->getLibraryManager())
+        library->downloadEntryFile (juce::URL (link));
+}
+} // namespace
+
+UpperLayerHook<bool (const juce::String&)> NewsList::linkLauncher { openServiceLink };
+UpperLayerHook<void (const juce::String&)> NewsList::contentDownloader { downloadWithLibrary };
 
 NewsList::NewsList()
 {
@@ -137,12 +147,12 @@ void NewsList::NewsItem::buttonClicked (juce::Button*)
 
     if (link.endsWith (".zip"))
     {
-        if (contentDownloader != nullptr)
+        if (contentDownloader)
             contentDownloader (link);
 
         return;
     }
 
-    if (linkLauncher != nullptr)
+    if (linkLauncher)
         linkLauncher (link);
 }

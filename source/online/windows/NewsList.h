@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/UpperLayerHook.h"
 #include "gui_kit/ColorShiftingComponent.h"
 #include "gui_kit/views/ImageBox.h"
 #include "online/API_Adaptor.h"
 
-#include <functional>
 #include <memory>
 
 class MySharedData;
@@ -30,11 +30,11 @@ public:
     API_Adaptor& getWebClient() noexcept              { return webClient; }
 
     /** Opens an action's web or mail address (never through a shell); tests replace it. */
-    static std::function<bool (const juce::String&)> linkLauncher;
+    static UpperLayerHook<bool (const juce::String&)> linkLauncher;
 
     /** Hands a content package's address (an action ending in ".zip") to the content library,
-        which downloads it in the background; installed with the library's downloads. */
-    static std::function<void (const juce::String&)> contentDownloader;
+        which downloads and installs it in the background; tests replace it. */
+    static UpperLayerHook<void (const juce::String&)> contentDownloader;
 
 private:
     API_Adaptor webClient;
