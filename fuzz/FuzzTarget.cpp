@@ -6,6 +6,7 @@
 // The same entries run in every CI build over the corpus and mutated inputs (core_tests).
 
 #include "fuzz/JsonReplyFuzzEntry.h"
+#include "fuzz/PictureHeaderFuzzEntry.h"
 #include "fuzz/ReaderFuzzEntries.h"
 #include "fuzz/UserFileFuzzEntry.h"
 
