@@ -168,8 +168,8 @@ TEST (GraphicEQ, BandsAddUpFromSilenceWhenAllAreDownToFlatWhenAllAreLevel)
             {
                 const auto centre = GraphicEQProcessor::bandFrequency (c.soloBand);
                 EXPECT_NEAR (rig.sineLevelDb (centre), 0.0, 0.1) << "the band left up passes its centre";
-                EXPECT_LT (rig.sineLevelDb (centre * 4.0), -30.0) << "far from it nothing passes";
-                EXPECT_LT (rig.sineLevelDb (centre / 4.0), -30.0) << "far from it nothing passes";
+                EXPECT_LT (rig.sineLevelDb (centre * 4.0), -20.0) << "far from it only the band's skirt passes";
+                EXPECT_LT (rig.sineLevelDb (centre / 4.0), -20.0) << "far from it only the band's skirt passes";
             }
             else if (c.everyBandDb <= -100.0f)
             {

@@ -277,8 +277,8 @@ TEST_F (Vaultsong, ASavedResponseThatIsMissingIsReportedAndTheRestOfTheStateLoad
         EffectRig rig (*echo, rate);
         ASSERT_TRUE (echo->loadImpulseResponse (file));
         ASSERT_TRUE (waitForTap (rig, 1000));
-        echo->getParam (VaultsongProcessor::preDelayIndex)->setPlainValue (42.0f);
-        echo->getParam (VaultsongProcessor::lowIndex)->setPlainValue (-9.0f);
+        echo->getParam (VaultsongProcessor::pushIndex)->setPlainValue (6.0f);
+        echo->getParam (VaultsongProcessor::hiIndex)->setPlainValue (-6.0f);
         echo->getStateInformation (chunk);
     }
 
@@ -297,8 +297,8 @@ TEST_F (Vaultsong, ASavedResponseThatIsMissingIsReportedAndTheRestOfTheStateLoad
     EXPECT_TRUE (fresh->getLastLoadError().contains ("gone.wav")) << fresh->getLastLoadError();
     EXPECT_EQ (fresh->getImpulseResponseFile(), kept) << "the response in use stays";
     EXPECT_TRUE (waitForTap (rig, 800, 2000));
-    EXPECT_FLOAT_EQ (fresh->getParam (VaultsongProcessor::preDelayIndex)->getPlainValue(), 42.0f);
-    EXPECT_NEAR (fresh->eq.getParam (MultiBandEQProcessor::lowGainIndex)->getPlainValue(), -9.0f, 1.0e-3f);
+    EXPECT_NEAR (fresh->getParam (VaultsongProcessor::pushIndex)->getPlainValue(), 6.0f, 1.0e-3f);
+    EXPECT_NEAR (fresh->eq.getParam (MultiBandEQProcessor::hiGainIndex)->getPlainValue(), -6.0f, 1.0e-3f);
 }
 
 TEST_F (Vaultsong, PresetFilesAreFoundByNameInsideTheEffectsFolderOnly)

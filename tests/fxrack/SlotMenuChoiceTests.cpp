@@ -61,8 +61,8 @@ TEST (SlotMenuChoice, EveryEffectTheMenuOffersIsHeardAtOnce)
     shared->addBuiltInEffects();
 
     // Neutral at their defaults: the gain at 0 dB and the equalisers flat; the glitch machine
-    // plays nothing until steps are set.
-    const std::set<juce::String> neutral { "Gain", "MultiBand EQ", "Graphic Equalizer", "Glitch Machine" };
+    // plays nothing until steps are set, the stutter nothing until it has recorded a bar.
+    const std::set<juce::String> neutral { "Gain", "MultiBand EQ", "Graphic Equalizer", "Glitch Machine", "Stutter" };
 
     const auto effects = shared->getEffectPluginList();
     const auto input = testSignal ((int) rate / 2);
