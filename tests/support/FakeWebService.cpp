@@ -275,7 +275,22 @@ struct FakeWebService::Impl : private juce::Thread
 
     void writeText (juce::StreamingSocket& socket, const juce::String& text)
     {
-        socket.write (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+        writeAll (socket, text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    }
+
+    /** A socket takes a large block in parts: every byte goes, or the client has gone. */
+    static void writeAll (juce::StreamingSocket& socket, const char* data, int numBytes)
+    {
+        while (numBytes > 0)
+        {
+            const auto n = socket.write (data, numBytes);
+
+            if (n <= 0)
+                return;
+
+            data += n;
+            numBytes -= n;
+        }
     }
 
     void handle (juce::StreamingSocket& socket)
@@ -374,6 +389,10 @@ struct FakeWebService::Impl : private juce::Thread
         juce::String header;
         header << "HTTP/1.1 " << reply.status << (reply.status < 400 ? " OK" : " Error") << "\r\n";
 
+        // The framework's curl reader drops the first header after the status line: a server's
+        // own name goes first, as most servers send it.
+        header << "Server: fake web service\r\n";
+
         if (reply.contentType.isNotEmpty())
             header << "Content-Type: " << reply.contentType << "\r\n";
 
@@ -419,7 +438,7 @@ struct FakeWebService::Impl : private juce::Thread
         if (reply.mode == Reply::Mode::stall)
         {
             sendNow /= 2;
-            socket.write (data, sendNow);
+            writeAll (socket, data, sendNow);
             released.wait (maxWaitMs);
 
             if (threadShouldExit())
@@ -427,11 +446,11 @@ struct FakeWebService::Impl : private juce::Thread
         }
         else
         {
-            socket.write (data, sendNow);
+            writeAll (socket, data, sendNow);
             return;
         }
 
-        socket.write (data + sendNow, (int) reply.body.getSize() - sendNow);
+        writeAll (socket, data + sendNow, (int) reply.body.getSize() - sendNow);
     }
 
     struct Connection
