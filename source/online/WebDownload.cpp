@@ -3,6 +3,8 @@
 #include "core/SharedConstants.h"
 #include "online/WebService.h"
 
+#include <optional>
+
 namespace
 {
 juce::String sizeText (juce::int64 bytes)
@@ -121,12 +123,12 @@ juce::WebInputStream* WebDownload::openStream (const juce::URL& address)
 bool WebDownload::transfer (const juce::File& partial)
 {
     const auto name = target.getFileName();
-    auto address = source;
+    std::optional<juce::URL> address (source);   // replaced by construction (see WebService::send)
     juce::WebInputStream* in = nullptr;
 
     for (int hop = 0;; ++hop)
     {
-        in = openStream (address);
+        in = openStream (*address);
 
         if (in == nullptr || ! in->connect (nullptr) || threadShouldExit())
             return fail ("The download of \"" + name + "\" could not connect.");
@@ -141,12 +143,12 @@ bool WebDownload::transfer (const juce::File& partial)
             break;
         }
 
-        const auto next = WebService::redirectTarget (address, status, in->getResponseHeaders()["Location"]);
+        const auto next = WebService::redirectTarget (*address, status, in->getResponseHeaders()["Location"]);
 
         if (next.isEmpty() || hop >= WebService::maxRedirects)
             return fail ("The download of \"" + name + "\" was redirected to an address that is not followed.");
 
-        address = juce::URL (next.toString (true));
+        address.emplace (next.toString (true));
     }
 
     const auto total = in->getTotalLength();

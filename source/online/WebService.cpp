@@ -4,6 +4,7 @@
 #include "online/RequestDeadline.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace WebService
 {
@@ -145,7 +146,9 @@ juce::String send (const juce::URL& url, int timeoutMs, juce::URL::ParameterHand
     if (! isAcceptedAddress (url))
         return {};
 
-    auto address = url;
+    // Replaced by construction: the framework's URL copy-assigns an empty post-data block with a
+    // null-pointer copy.
+    std::optional<juce::URL> address (url);
     auto asPost = handling == juce::URL::ParameterHandling::inPostData;
     const auto started = juce::Time::getMillisecondCounter();
 
@@ -156,7 +159,7 @@ juce::String send (const juce::URL& url, int timeoutMs, juce::URL::ParameterHand
         if (leftMs <= 0)
             return {};
 
-        juce::WebInputStream stream (address, asPost);
+        juce::WebInputStream stream (*address, asPost);
         stream.withConnectionTimeout (leftMs);
         stream.withNumRedirectsToFollow (0);
 
@@ -186,7 +189,7 @@ juce::String send (const juce::URL& url, int timeoutMs, juce::URL::ParameterHand
                 if (isRedirect (status))
                 {
                     redirectStatus = status;
-                    next = redirectTarget (address, status, stream.getResponseHeaders()["Location"]);
+                    next = redirectTarget (*address, status, stream.getResponseHeaders()["Location"]);
                 }
                 else if (stream.getTotalLength() <= (juce::int64) maxReplyBytes)
                 {
@@ -238,7 +241,7 @@ juce::String send (const juce::URL& url, int timeoutMs, juce::URL::ParameterHand
         if (redirectStatus != 307 && redirectStatus != 308)
             asPost = false;
 
-        address = next;
+        address.emplace (next);
     }
 
     return {};
