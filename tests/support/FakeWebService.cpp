@@ -278,7 +278,8 @@ struct FakeWebService::Impl : private juce::Thread
         writeAll (socket, text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
     }
 
-    /** A socket takes a large block in parts: every byte goes, or the client has gone. */
+    /** A socket takes a large block in parts, and may be full for a while: every byte goes, or
+        the client has gone (or taken nothing for socketWaitMs). */
     static void writeAll (juce::StreamingSocket& socket, const char* data, int numBytes)
     {
         while (numBytes > 0)
@@ -286,7 +287,12 @@ struct FakeWebService::Impl : private juce::Thread
             const auto n = socket.write (data, numBytes);
 
             if (n <= 0)
-                return;
+            {
+                if (socket.waitUntilReady (false, socketWaitMs) != 1)
+                    return;
+
+                continue;
+            }
 
             data += n;
             numBytes -= n;
