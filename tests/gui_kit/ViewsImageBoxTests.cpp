@@ -74,7 +74,7 @@ TEST_F (ViewsImageBox, CachedLinkShowsAtOnceWithoutDownload)
     ImageBox box;
     box.setBounds (0, 0, 60, 60);
     box.setImageSource (link);
-    EXPECT_TRUE (pumpUntil ([&] { return box.getImage().isValid(); }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return box.getImage().getWidth() == 30; }, 5000));
     EXPECT_EQ (server.requestsFor ("cached.png"), 0);
 }
 
@@ -119,7 +119,7 @@ TEST_F (ViewsImageBox, LocalFilesAndRelativePaths)
     ImageBox box;
     box.setBounds (0, 0, 100, 100);
     box.setImageSource (file.getFullPathName());
-    ASSERT_TRUE (pumpUntil ([&] { return box.getImage().isValid(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return box.getImage().getHeight() == 200; }, 5000));
     EXPECT_EQ (box.getScaledImage().getWidth(), 200);
     EXPECT_EQ (box.getScaledImage().getHeight(), 100);
 
@@ -174,9 +174,10 @@ TEST_F (ViewsImageBox, PicturesAreDecodedOffTheMessageThreadWithinAPixelLimit)
 
         ImageBox box;
         box.setBounds (0, 0, 50, 50);
+        const auto placeholder = box.getImage();
         box.setImage (file);
-        EXPECT_FALSE (box.getImage().isValid()) << "nothing is decoded on the message thread";
-        ASSERT_TRUE (pumpUntil ([&] { return box.getImage().isValid() || box.getLoadError().isNotEmpty(); }, 5000));
+        EXPECT_EQ (box.getImage(), placeholder) << "nothing is decoded on the message thread";
+        ASSERT_TRUE (pumpUntil ([&] { return box.getImage() != placeholder || box.getLoadError().isNotEmpty(); }, 5000));
 
         EXPECT_EQ (box.getImage().isValid(), juce::String (c.error).isEmpty());
         EXPECT_TRUE (box.getLoadError().contains (c.error)) << box.getLoadError();
@@ -208,7 +209,7 @@ TEST_F (ViewsImageBox, Snapshots)
         box.drawShade = mode == 3;
         TestPanel panel (box, 160, 100);
         box.setImageSource (file.getFullPathName());
-        ASSERT_TRUE (pumpUntil ([&] { return box.getImage().isValid(); }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return box.getImage().getWidth() == 120; }, 5000));
         const auto image = saveSnapshot (panel, "image_box_mode_" + juce::String (mode));
 
         // The loaded picture (dark orange) is what the box shows in every mode (mode 3 shades it).
