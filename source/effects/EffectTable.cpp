@@ -57,7 +57,7 @@ const EffectTableEntry table[] = {
     { 28, "Vocoder",              make<Vocoder> },
     { 29, "Chance Gate",          make<GaterProcessor> },
     { 32, "RingMod",              make<RingModProcessor> },
-    { 33, "Impulse Tester",       make<ConvolutionProcessor> },
+    { 33, "Impulse Tester",       make<ConvolutionProcessor>, true },
     { 34, "Tremolo",              make<TremoloProcessor> },
     { 35, "Vibrato",              make<VibratoProcessor> },
     { 36, "Vaultsong",            make<VaultsongProcessor> },

@@ -13,10 +13,11 @@
 /**
     The graphic equaliser ("Graphic Equalizer", type id 39): 31 bands at equal mel steps from
     20 Hz, each with a gain from -100 to +20 dB, and one "Q" that sets how sharp every band is.
-    Each band is a band-pass at its frequency whose output, weighted by the band's gain minus 1,
-    is added to the input (see Dsp::GraphicEqDesign): with every band at 0 dB the output is the
-    input, and a band at -100 dB cancels its centre frequency. Gain changes ramp linearly over
-    10 ms.
+    Each band is a band-pass at its frequency whose output, weighted by the band's distance from
+    the median band gain, is added to the input weighted by that median (see
+    Dsp::GraphicEqDesign): with every band at 0 dB the output is the input, with every band at
+    -100 dB it is silence, and a band at -100 dB among others at 0 dB cancels its centre
+    frequency. Gain changes ramp linearly over 10 ms.
 
     Threads: the band gains are read from their parameters at the start of every block on the
     audio thread. A new "Q" seen there asks the message thread (through the parameter notifier,

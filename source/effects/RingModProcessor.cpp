@@ -189,10 +189,35 @@ void RingModProcessor::saveExtraState (juce::ValueTree state)
         nestEmbeddedState (*this, state, *inner);
 }
 
+void RingModProcessor::loadExtraParameterValues (const juce::ValueTree& state)
+{
+    applySpacedToneDepth (state);
+}
+
+void RingModProcessor::applySpacedToneDepth (const juce::ValueTree& state)
+{
+    auto* toneDepth = getParam (toneDepthIndex);
+    const auto spaced = state.getChildWithName (spacedToneDepthKey);
+
+    if (toneDepth == nullptr || ! spaced.hasProperty ("value")
+        || state.getChildWithName (toneDepth->getIdentifier()).hasProperty ("value"))
+        return;
+
+    juce::ValueTree underOwnKey (toneDepth->getIdentifier());
+    underOwnKey.copyPropertiesAndChildrenFrom (spaced, nullptr);
+    juce::ValueTree holder (state.getType());
+    holder.appendChild (underOwnKey, nullptr);
+    toneDepth->loadState (holder);
+}
+
 void RingModProcessor::loadExtraState (juce::ValueTree state)
 {
     for (auto* inner : embeddedProcessors())
         inner->applyStateTree (state);
+
+    // The carrier's own nested state comes first; a value saved under the spaced key is the
+    // one the state gives the ring modulator.
+    applySpacedToneDepth (state);
 
     for (auto index : { flangerFreqIndex, chorusFreqIndex })
         if (auto* vo = getParam (index)->getValueObject())

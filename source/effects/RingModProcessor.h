@@ -60,6 +60,12 @@ public:
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void saveExtraState (juce::ValueTree state) override;
     void loadExtraState (juce::ValueTree state) override;
+    void loadExtraParameterValues (const juce::ValueTree& state) override;
+
+    /** The key some saved states give the carrier's tone depth: its display name, spelt with a
+        blank. States are saved under the parameter's identifier ("ToneDepth"), which every
+        file form can hold (an XML preset's element names cannot hold a blank); both are read. */
+    static constexpr const char* spacedToneDepthKey = "Tone Depth";
 
     WaveGenProcessor carrier;
     AutoFilterProcessor filterStage;
@@ -70,6 +76,10 @@ public:
     SampleFifo scopeFifo;
 
 private:
+    /** Applies a tone depth saved under spacedToneDepthKey, when the state has no value under
+        the parameter's own key. */
+    void applySpacedToneDepth (const juce::ValueTree& state);
+
     /** The embedded processors, in the order their states nest. */
     std::array<InternalPlugin*, 4> embeddedProcessors() noexcept { return { &carrier, &flanger, &chorus, &filterStage }; }
 

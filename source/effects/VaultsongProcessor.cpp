@@ -326,19 +326,50 @@ void VaultsongProcessor::saveExtraState (juce::ValueTree state)
     nestEmbeddedState (*this, state, eq);
 }
 
+juce::File VaultsongProcessor::findSavedResponse (const juce::String& savedPath) const
+{
+    if (savedPath.isEmpty())
+        return {};
+
+    // A path of this system is used as it is; another system's is looked for by its file name
+    // among the downloaded responses.
+    if (juce::File::isAbsolutePath (savedPath) && juce::File (savedPath).existsAsFile())
+        return juce::File (savedPath);
+
+    return ConvolutionProcessor::findInMediaFolder (savedPath, getCurrentPresetName());
+}
+
 void VaultsongProcessor::loadExtraState (juce::ValueTree state)
 {
-    // The response of a loaded state is the preset's asset file. Without one here the current
-    // response stays (a refused file too: the convolution keeps what it has and says why).
+    // The response of a loaded state is the file it was saved with ("convFile", the user's
+    // choice), else the preset's asset file. Without either here the current response stays (a
+    // refused file too: the convolution keeps what it has and says why); the rest of the state
+    // loads all the same.
+    const auto savedPath = state.getProperty (convFileKey).toString();
+    const auto saved = findSavedResponse (savedPath);
     const auto link = getAssetLink();
     const auto asset = getAssetLocalFile();
 
     // The tails of the previous sound go at the next block (the audio thread owns them).
     clearConvolutionTails = true;
 
-    if (asset.existsAsFile())
+    {
+        const juce::ScopedLock sl (errorLock);
+        stateLoadError.clear();
+    }
+
+    if (saved.existsAsFile())
+    {
+        loadImpulseResponse (saved);
+    }
+    else if (asset.existsAsFile())
     {
         loadImpulseResponse (asset);
+    }
+    else if (savedPath.isNotEmpty())
+    {
+        const juce::ScopedLock sl (errorLock);
+        stateLoadError = "The impulse response \"" + savedPath + "\" saved with this sound is missing; the previous response stays.";
     }
     else if (! link.isEmpty())
     {

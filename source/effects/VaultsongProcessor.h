@@ -15,8 +15,9 @@
     effect's own "Mix"; then the output gain "Out" and the shared soft clip. The echo's character
     comes from the impulse response alone: there is no feedback path.
 
-    The impulse response is the file the user chooses (loaded through loadImpulseResponse) or the
-    asset file of the preset being applied. Files are read and prepared off the audio thread by
+    The impulse response is the file the user chooses (loaded through loadImpulseResponse and
+    saved in the state as "convFile", which a loaded state brings back) or the asset file of the
+    preset being applied. Files are read and prepared off the audio thread by
     the embedded convolution; a file that cannot serve leaves the current response in place and
     says why (getLastLoadError). uploadCustomAssets sends the chosen file to the store for a
     content editor on a thread of its own and applies the store's answer on the message thread
@@ -87,6 +88,9 @@ private:
     class AssetUpload;
 
     void applyUploadReply (const juce::File& uploaded, juce::ValueTree reply);
+    /** The response file a state saved ("convFile"), here or among the downloaded responses;
+        an empty file when it is not here. */
+    juce::File findSavedResponse (const juce::String& savedPath) const;
 
     juce::AudioBuffer<float> workBuffer, preDelayRing;
     int writeIndex = 0;

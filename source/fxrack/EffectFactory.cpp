@@ -3,14 +3,24 @@
 #include "core/processor/InternalPlugin.h"
 #include "effects/EffectTable.h"
 
+namespace
+{
+/** The entry of an effect the factory makes; null for an unknown id or an embedded-only effect. */
+const EffectTableEntry* madeByFactory (int typeId)
+{
+    const auto* entry = EffectTable::find (typeId);
+    return entry != nullptr && ! entry->embeddedOnly ? entry : nullptr;
+}
+} // namespace
+
 bool isInternalEffectAvailable (int typeId)
 {
-    return EffectTable::find (typeId) != nullptr;
+    return madeByFactory (typeId) != nullptr;
 }
 
 std::unique_ptr<InternalPlugin> createInternalEffect (int typeId)
 {
-    const auto* entry = EffectTable::find (typeId);
+    const auto* entry = madeByFactory (typeId);
 
     if (entry == nullptr)
         return nullptr;

@@ -71,6 +71,8 @@ void PluginReferencer::setDescription (const juce::PluginDescription& descriptio
     if (description.name.isEmpty())
         return;
 
+    enableWhenLinked = enable;
+
     if (enable)
     {
         effect->clearPendingState();
@@ -118,6 +120,8 @@ void PluginReferencer::reset()
 {
     if (! effect->hasProcessor())
         return;
+
+    enableWhenLinked = false;
 
     effect->getEnabledParam().getValueObject()->setValue (0.0f);
 
@@ -236,6 +240,11 @@ void PluginReferencer::applyChosenEffect()
         if (sl.isLocked())
         {
             effect->relinkParameters();
+
+            // Relinking hands the slot the effect's own on/off value, which a new effect may
+            // start with off: a choice made to be heard switches it on.
+            if (enableWhenLinked.exchange (false))
+                effect->getEnabledParam().getValueObject()->setValue (1.0f);
 
             if (auto* builtIn = effect->getInternalEffect())
             {

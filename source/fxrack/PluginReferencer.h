@@ -5,6 +5,7 @@
 #include "fxrack/PluginEffect.h"
 #include "params/ObjectWithParamArray.h"
 
+#include <atomic>
 #include <memory>
 
 class EffectsHost;
@@ -85,6 +86,8 @@ private:
     juce::ChangeBroadcaster choiceBroadcaster;
     juce::PluginDescription chosenDescription;
     juce::CriticalSection choiceLock;   // the choice may be written by a processor's state thread
+    /** A choice made with enable = true switches the effect on once it is linked into the slot. */
+    std::atomic<bool> enableWhenLinked { false };
     juce::Array<MidiParam*> linkedParams;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginReferencer)

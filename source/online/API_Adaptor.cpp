@@ -161,6 +161,13 @@ void API_Adaptor::run()
     {
         startDownload (job.url, job.tag);
     }
+    else if (job.kind == crashLogJob)
+    {
+        uploadCrashLog (job.url);
+
+        if (threadShouldExit())
+            return;
+    }
 
     sendChangeMessage();
 }

@@ -21,7 +21,9 @@ class MySharedData;
     a small reply cache holding at most one reply per request address; the owner listens for
     change messages (delivered on the message thread, possibly merged) and picks its replies out
     of the cache by address. Downloads land in files and report through the same cache with an
-    entry whose URL is the file's "file://" URL.
+    entry whose URL is the file's "file://" URL (a failed one with the code downloadFailed and
+    the reason, in words for the user, in its tree's "error"). Every request ends by its
+    time-out, and no download is larger than the limit of its kind (WebDownload).
 */
 class API_Adaptor : public juce::ChangeBroadcaster,
                    public juce::ChangeListener,
@@ -35,7 +37,8 @@ public:
     enum JobKind
     {
         postJob     = 1,   ///< a form post whose reply is stored in the cache
-        downloadJob = 3    ///< a download of the URL into the file named by the job's tag
+        downloadJob = 3,   ///< a download of the URL into the file named by the job's tag
+        crashLogJob = 4    ///< the crash log's upload to the URL, after which the log is deleted
     };
 
     static constexpr int maxDownloads = 10;
@@ -43,6 +46,7 @@ public:
     static constexpr int queuedPostTimeoutMs = 6000;
     static constexpr int synchronousPostTimeoutMs = 5000;
     static constexpr int uploadTimeoutMs = 20000;
+    static constexpr int crashLogTimeoutMs = 4000;
 
     /** Sends a pending crash report when the data root holds a "crashLog" file. */
     API_Adaptor();
@@ -110,8 +114,9 @@ public:
     //==============================================================================
     // The account and the reports
 
-    /** Once per process, on the message thread: uploads "crashLog" of the data root and deletes it
-        (also when the upload failed). Nothing without a base address. */
+    /** Once per process: queues the upload of "crashLog" of the data root, which the worker
+        sends and then deletes (also when the upload failed). The message thread never waits for
+        it. Nothing without a base address. */
     void sendCrashLog();
 
     /** "customer/login/": sign-in with an e-mail address or user name. The parsed reply. */
@@ -238,6 +243,7 @@ private:
     juce::URL withEmailIfPresent (const juce::URL& url) const;
     juce::URL withUserEmailIfAccount (const juce::URL& url) const;
     void downloadLinkOfReply (const juce::URL& infoRequest, int timeoutMs, bool underLinkPath);
+    void uploadCrashLog (const juce::URL& url);
 
     /** The shared data object whose settings this client reads (held, or owning this client). */
     MySharedData* sharedData() const noexcept   { return shared != nullptr ? shared.get() : owner; }

@@ -62,20 +62,27 @@ void API_Adaptor::sendCrashLog()
                          .withParameter ("OS", operatingSystemText())
                          .withParameter ("user_email", userEmailOr (placeholder));
 
-    // Sent later on the message thread, and only while this client still exists; a report
-    // whose client went first stays on disk for the next start.
+    // Queued from the message loop (never from inside a constructor) and sent by the worker,
+    // only while this client still exists; a report whose client went first stays on disk for
+    // the next start.
     juce::MessageManager::callAsync ([url, client = juce::WeakReference<API_Adaptor> (this)]
     {
-        if (client == nullptr)
-            return;
-
-        const auto log = MySharedData::getCrashLogFile();
-
-        if (log.existsAsFile())
-            WebService::send (url.withFileToUpload ("crash_file", log, "text/plain"), 4000);
-
-        log.deleteFile();
+        if (client != nullptr)
+            client->enqueue (url, crashLogJob, {});
     });
+}
+
+void API_Adaptor::uploadCrashLog (const juce::URL& url)
+{
+    const auto log = MySharedData::getCrashLogFile();
+
+    if (log.existsAsFile())
+        WebService::send (url.withFileToUpload ("crash_file", log, "text/plain"), crashLogTimeoutMs,
+                          juce::URL::ParameterHandling::inPostData, &workerCancellation);
+
+    // Sent or not, the log goes; one whose client went while it was on its way stays.
+    if (! threadShouldExit())
+        log.deleteFile();
 }
 
 void API_Adaptor_Deleting::startUsageSession()

@@ -93,6 +93,10 @@ void API_Adaptor::finished (WebDownload* download, bool success)
     reply.url = juce::URL (target);
     reply.text = target.getFullPathName();
     reply.code = success ? 0 : (juce::int32) ApiResponse::downloadFailed;
+
+    if (! success)
+        reply.tree.setProperty ("error", download->getFailureReason(), nullptr);
+
     storeResponse (reply);
 
     downloadPercent = 0;

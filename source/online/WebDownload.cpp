@@ -1,22 +1,67 @@
 #include "online/WebDownload.h"
 
+#include "core/SharedConstants.h"
 #include "online/WebService.h"
+
+#include <optional>
+
+namespace
+{
+juce::String sizeText (juce::int64 bytes)
+{
+    return juce::String (bytes / (1024 * 1024)) + " MB";
+}
+
+bool hasExtensionIn (const juce::File& file, const juce::StringArray& extensions)
+{
+    for (const auto& e : extensions)
+        if (file.hasFileExtension (e))
+            return true;
+
+    return false;
+}
+} // namespace
+
+juce::int64 WebDownload::maxBytesFor (const juce::File& file)
+{
+    static const juce::StringArray installerExtensions { ".deb", ".rpm", ".exe", ".msi", ".dmg", ".pkg", ".zip", ".appimage" };
+
+    if (hasExtensionIn (file, imageFileExtensions))
+        return maxPictureBytes;
+
+    if (hasExtensionIn (file, audioFileExtensions))
+        return maxAudioBytes;
+
+    if (file.hasFileExtension (".fx"))
+        return maxPresetBytes;
+
+    if (hasExtensionIn (file, installerExtensions))
+        return maxInstallerBytes;
+
+    return maxOtherBytes;
+}
 
 WebDownload::WebDownload (const juce::URL& sourceToUse, const juce::File& targetToUse, Listener& listenerToUse)
     : juce::Thread ("Web download"),
       source (sourceToUse),
       target (targetToUse),
-      listener (listenerToUse),
-      stream (sourceToUse, false)
+      maxBytes (maxBytesFor (targetToUse)),
+      listener (listenerToUse)
 {
-    stream.withConnectionTimeout (stallTimeoutMs);
-    stream.withNumRedirectsToFollow (WebService::maxRedirects);
 }
 
 WebDownload::~WebDownload()
 {
     signalThreadShouldExit();
-    stream.cancel();
+
+    {
+        const juce::ScopedLock sl (streamLock);
+        cancelled = true;
+
+        if (stream != nullptr)
+            stream->cancel();
+    }
+
     waitForThreadToExit (-1);
 }
 
@@ -26,6 +71,19 @@ void WebDownload::start()
         startThread();
     else
         hasFinished = true;
+}
+
+juce::String WebDownload::getFailureReason() const
+{
+    const juce::ScopedLock sl (reasonLock);
+    return failureReason;
+}
+
+bool WebDownload::fail (const juce::String& reason)
+{
+    const juce::ScopedLock sl (reasonLock);
+    failureReason = reason;
+    return false;
 }
 
 void WebDownload::run()
@@ -38,7 +96,10 @@ void WebDownload::run()
                                .getNonexistentChildFile ("." + target.getFileName() + "." + tag, ".part", false);
 
     juce::TemporaryFile temporary (target, partial);
-    const auto success = transfer (partial) && ! threadShouldExit() && temporary.overwriteTargetFileWithTemporary();
+    auto success = transfer (partial) && ! threadShouldExit();
+
+    if (success && ! temporary.overwriteTargetFileWithTemporary())
+        success = fail ("\"" + target.getFileName() + "\" could not be written.");
 
     if (! threadShouldExit())
         listener.finished (this, success);
@@ -46,38 +107,80 @@ void WebDownload::run()
     hasFinished = true;
 }
 
+juce::WebInputStream* WebDownload::openStream (const juce::URL& address)
+{
+    const juce::ScopedLock sl (streamLock);
+
+    if (cancelled)
+        return nullptr;
+
+    stream = std::make_unique<juce::WebInputStream> (address, false);
+    stream->withConnectionTimeout (stallTimeoutMs);
+    stream->withNumRedirectsToFollow (0);
+    return stream.get();
+}
+
 bool WebDownload::transfer (const juce::File& partial)
 {
-    if (! stream.connect (nullptr) || threadShouldExit())
-        return false;
+    const auto name = target.getFileName();
+    std::optional<juce::URL> address (source);   // replaced by construction (see WebService::send)
+    juce::WebInputStream* in = nullptr;
 
-    const auto status = stream.getStatusCode();
+    for (int hop = 0;; ++hop)
+    {
+        in = openStream (*address);
 
-    if (status < 200 || status > 299)
-        return false;
+        if (in == nullptr || ! in->connect (nullptr) || threadShouldExit())
+            return fail ("The download of \"" + name + "\" could not connect.");
+
+        const auto status = in->getStatusCode();
+
+        if (! WebService::isRedirect (status))
+        {
+            if (status < 200 || status > 299)
+                return fail ("The download of \"" + name + "\" was refused (HTTP " + juce::String (status) + ").");
+
+            break;
+        }
+
+        const auto next = WebService::redirectTarget (*address, status, in->getResponseHeaders()["Location"]);
+
+        if (next.isEmpty() || hop >= WebService::maxRedirects)
+            return fail ("The download of \"" + name + "\" was redirected to an address that is not followed.");
+
+        address.emplace (next.toString (true));
+    }
+
+    const auto total = in->getTotalLength();
+
+    if (total > maxBytes)
+        return fail ("\"" + name + "\" is larger than the " + sizeText (maxBytes) + " allowed for its kind.");
 
     juce::FileOutputStream out (partial);
 
     if (! out.openedOk())
-        return false;
+        return fail ("\"" + name + "\" could not be written.");
 
-    const auto total = stream.getTotalLength();
     juce::int64 downloaded = 0;
     juce::HeapBlock<char> buffer (32768);
 
-    while (! threadShouldExit() && ! stream.isExhausted())
+    while (! threadShouldExit() && ! in->isExhausted())
     {
         listener.progress (this, downloaded, total);
 
-        const auto n = stream.read (buffer.get(), 32768);
+        const auto n = in->read (buffer.get(), 32768);
 
         if (n <= 0)
             break;
 
-        if (! out.write (buffer.get(), (size_t) n))
-            return false;
-
         downloaded += n;
+
+        // Without a length announced, the limit holds all the same.
+        if (downloaded > maxBytes)
+            return fail ("\"" + name + "\" is larger than the " + sizeText (maxBytes) + " allowed for its kind.");
+
+        if (! out.write (buffer.get(), (size_t) n))
+            return fail ("\"" + name + "\" could not be written.");
 
         if (total >= 0 && downloaded >= total)
             break;
@@ -85,8 +188,11 @@ bool WebDownload::transfer (const juce::File& partial)
 
     out.flush();
 
-    return ! threadShouldExit()
-        && ! stream.isError()
-        && out.getStatus().wasOk()
-        && (total < 0 || downloaded == total);
+    if (threadShouldExit())
+        return false;
+
+    if (in->isError() || (total >= 0 && downloaded != total))
+        return fail ("The download of \"" + name + "\" broke off.");
+
+    return out.getStatus().wasOk() || fail ("\"" + name + "\" could not be written.");
 }

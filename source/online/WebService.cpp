@@ -1,8 +1,10 @@
 #include "online/WebService.h"
 
 #include "core/MySharedData.h"
+#include "online/RequestDeadline.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace WebService
 {
@@ -38,6 +40,17 @@ bool isAcceptedAddress (const juce::URL& address)
     const auto scheme = text.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
 
     if (! text.contains ("://") || (scheme != "https" && scheme != "http"))
+        return false;
+
+    // The authority runs to the first "/", "?" or "#", as curl reads it. A user part ("@") or a
+    // backslash in it would let a reader that splits it otherwise name another host than the
+    // one checked here: neither is accepted.
+    auto authority = text.fromFirstOccurrenceOf ("://", false, false);
+
+    for (auto stop : { "/", "?", "#" })
+        authority = authority.upToFirstOccurrenceOf (stop, false, false);
+
+    if (authority.containsAnyOf ("@\\"))
         return false;
 
     const auto host = hostOf (text);
@@ -85,61 +98,153 @@ void Cancellation::cancel()
         active->cancel();
 }
 
+bool isRedirect (int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+juce::URL redirectTarget (const juce::URL& from, int status, const juce::String& location)
+{
+    const auto fromText = from.toString (false);
+    const auto scheme = fromText.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+    const auto where = location.trim();
+
+    if (where.isEmpty() || where.containsAnyOf ("\r\n"))
+        return {};
+
+    // The address the location names, absolute or relative to the one redirected.
+    juce::String target;
+
+    const auto schemeEnd = where.indexOf ("://");
+    const auto isAbsolute = schemeEnd > 0 && where.substring (0, schemeEnd).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-");
+
+    if (isAbsolute)
+        target = where;
+    else if (where.startsWith ("//"))
+        target = scheme + ":" + where;
+    else if (where.startsWithChar ('/'))
+        target = scheme + "://" + fromText.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false) + where;
+    else
+        target = fromText.upToLastOccurrenceOf ("/", true, false) + where;
+
+    const auto targetScheme = target.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+
+    // Never from https down to plain http, and only to an address a request may go to.
+    if ((scheme == "https" && targetScheme != "https") || ! isAcceptedAddress (juce::URL (target)))
+        return {};
+
+    // 307 and 308 repeat the request as it was (its fields and files); the others fetch the new
+    // address with a plain GET.
+    if (status == 307 || status == 308)
+        return from.withNewDomainAndPath (target);
+
+    return juce::URL (target);
+}
+
 juce::String send (const juce::URL& url, int timeoutMs, juce::URL::ParameterHandling handling, Cancellation* cancellation)
 {
     if (! isAcceptedAddress (url))
         return {};
 
-    juce::WebInputStream stream (url, handling == juce::URL::ParameterHandling::inPostData);
-    stream.withConnectionTimeout (timeoutMs);
-    stream.withNumRedirectsToFollow (maxRedirects);
+    // Replaced by construction: the framework's URL copy-assigns an empty post-data block with a
+    // null-pointer copy.
+    std::optional<juce::URL> address (url);
+    auto asPost = handling == juce::URL::ParameterHandling::inPostData;
+    const auto started = juce::Time::getMillisecondCounter();
 
-    if (cancellation != nullptr)
+    for (int hop = 0; hop <= maxRedirects; ++hop)
     {
-        const juce::ScopedLock sl (cancellation->lock);
+        const auto leftMs = timeoutMs - (int) (juce::Time::getMillisecondCounter() - started);
 
-        if (cancellation->cancelled)
+        if (leftMs <= 0)
             return {};
 
-        cancellation->active = &stream;
-    }
+        juce::WebInputStream stream (*address, asPost);
+        stream.withConnectionTimeout (leftMs);
+        stream.withNumRedirectsToFollow (0);
 
-    juce::MemoryOutputStream answer;
-    bool complete = false;
-
-    if (stream.connect (nullptr))
-    {
-        complete = true;
-        char buffer[8192];
-
-        while (! stream.isExhausted())
+        if (cancellation != nullptr)
         {
-            const auto n = stream.read (buffer, (int) sizeof (buffer));
+            const juce::ScopedLock sl (cancellation->lock);
 
-            if (n <= 0)
-                break;
+            if (cancellation->cancelled)
+                return {};
 
-            if (answer.getDataSize() + (size_t) n > (size_t) maxReplyBytes)
-            {
-                complete = false;
-                break;
-            }
-
-            answer.write (buffer, (size_t) n);
+            cancellation->active = &stream;
         }
 
-        // A transfer broken off (time-out, closed connection, cancellation) is no answer.
-        complete = complete && ! stream.isError();
+        juce::MemoryOutputStream answer;
+        bool complete = false;
+        juce::URL next;
+        int redirectStatus = 0;
+
+        {
+            // The whole call ends by its time-out, however slowly the answer comes.
+            const RequestDeadline deadline (stream, leftMs);
+
+            if (stream.connect (nullptr))
+            {
+                const auto status = stream.getStatusCode();
+
+                if (isRedirect (status))
+                {
+                    redirectStatus = status;
+                    next = redirectTarget (*address, status, stream.getResponseHeaders()["Location"]);
+                }
+                else if (stream.getTotalLength() <= (juce::int64) maxReplyBytes)
+                {
+                    complete = true;
+                    char buffer[8192];
+
+                    while (! stream.isExhausted())
+                    {
+                        const auto n = stream.read (buffer, (int) sizeof (buffer));
+
+                        if (n <= 0)
+                            break;
+
+                        // Without a length announced too: a longer answer is no answer.
+                        if (answer.getDataSize() + (size_t) n > (size_t) maxReplyBytes)
+                        {
+                            complete = false;
+                            break;
+                        }
+
+                        answer.write (buffer, (size_t) n);
+                    }
+
+                    // A transfer broken off (time-out, closed connection, cancellation) is no answer.
+                    complete = complete && ! stream.isError();
+                }
+            }
+
+            complete = complete && ! deadline.hasPassed();
+        }
+
+        if (cancellation != nullptr)
+        {
+            const juce::ScopedLock sl (cancellation->lock);
+            cancellation->active = nullptr;
+
+            if (cancellation->cancelled)
+                return {};
+        }
+
+        if (complete)
+            return answer.toString();
+
+        // A redirect that may not be followed (to plain http from https, to a refused address)
+        // ends the call like a failed one.
+        if (next.isEmpty())
+            return {};
+
+        if (redirectStatus != 307 && redirectStatus != 308)
+            asPost = false;
+
+        address.emplace (next);
     }
 
-    if (cancellation != nullptr)
-    {
-        const juce::ScopedLock sl (cancellation->lock);
-        cancellation->active = nullptr;
-        complete = complete && ! cancellation->cancelled;
-    }
-
-    return complete ? answer.toString() : juce::String();
+    return {};
 }
 
 juce::String numberText (double value)

@@ -16,7 +16,8 @@ inline constexpr int maxReplyBytes = 8 * 1024 * 1024;
 /** Redirects followed by every request. */
 inline constexpr int maxRedirects = 5;
 
-/** True for an https address with a host, or an http(s) address of the loopback host. */
+/** True for an https address with a host, or an http(s) address of the loopback host; never
+    for an address whose authority holds a user part ("@") or a backslash. */
 bool isAcceptedAddress (const juce::URL& address);
 
 /** The base address a setting gives: trimmed, ending in "/", and empty unless it is accepted. */
@@ -47,11 +48,22 @@ private:
     bool cancelled = false;
 };
 
+/** Whether an HTTP status asks the client to go to another address (301, 302, 303, 307, 308). */
+bool isRedirect (int status);
+
+/** Where a redirect with this status and "Location" leads from the given request: the request
+    repeated at the new address for 307 and 308, a plain GET of it otherwise. An empty URL when
+    it may not be followed: a move from https down to plain http, or an address that is not
+    accepted. */
+juce::URL redirectTarget (const juce::URL& from, int status, const juce::String& location);
+
 /** Sends the request and reads its whole answer as text. With inPostData the parameters go
     form-encoded in the body of a post (multipart form data when files are attached), otherwise
-    in the query string of a GET. Follows up to maxRedirects redirects; the HTTP status is not
-    read. Returns empty text when the address is refused, no connection could be made, the time-out
-    passed, the request was cancelled or the answer was too long. Blocks the calling thread. */
+    in the query string of a GET. Follows up to maxRedirects redirects that redirectTarget
+    accepts; other HTTP statuses are not read. The whole call, redirects and a slow answer
+    included, ends by the time-out. Returns empty text when the address is refused, a redirect
+    was refused, no connection could be made, the time-out passed, the request was cancelled or
+    the answer was longer than maxReplyBytes (announced or not). Blocks the calling thread. */
 juce::String send (const juce::URL& url, int timeoutMs,
                    juce::URL::ParameterHandling handling = juce::URL::ParameterHandling::inPostData,
                    Cancellation* cancellation = nullptr);

@@ -155,8 +155,9 @@ void MidiParam::setValue (float newValue)
 
 float MidiParam::getDefaultValue() const
 {
-    auto* vo = valueObject.get();
-    return vo != nullptr ? vo->getDefaultValue() : 0.0f;
+    // The host's default is the normalised position a control's reset and a state without a
+    // value land on: the stored proportion goes through the skew first.
+    return getDefaultPosition();
 }
 
 juce::String MidiParam::getName (int) const

@@ -90,6 +90,7 @@ public:
     // Host side
     float getValue() const override;
     void setValue (float newValue) override;
+    /** The host's default: the same normalised position as getDefaultPosition. */
     float getDefaultValue() const override;
     juce::String getName (int maximumStringLength) const override;
     juce::String getLabel() const override;
@@ -155,7 +156,8 @@ public:
     /** A position raised to the skew: turns a linear proportion into a control position. */
     float removeSkew (float t) const;
 
-    /** The normalised position a reset to the default goes to. */
+    /** The normalised position a reset to the default goes to (a control's, the host's and a
+        state's without a value alike). */
     float getDefaultPosition() const;
 
     //==============================================================================

@@ -122,6 +122,75 @@ TEST (GraphicEQ, ABandAtMinus100dBSilencesItsCentreAndLeavesFarFrequencies)
         }
 }
 
+TEST (GraphicEQ, BandsAddUpFromSilenceWhenAllAreDownToFlatWhenAllAreLevel)
+{
+    const auto noise = [] (double rate)
+    {
+        juce::Random random (204);
+        std::vector<float> samples ((size_t) rate / 2);
+
+        for (auto& s : samples)
+            s = 0.5f * (random.nextFloat() * 2.0f - 1.0f);
+
+        return replicate (samples, 2);
+    };
+
+    const auto rms = [] (const std::vector<float>& samples, size_t from)
+    {
+        double sum = 0.0;
+
+        for (auto i = from; i < samples.size(); ++i)
+            sum += (double) samples[i] * samples[i];
+
+        return std::sqrt (sum / (double) (samples.size() - from));
+    };
+
+    struct Case { const char* what; float everyBandDb; int soloBand; };
+    const Case cases[] = {
+        { "every band at -100 dB", -100.0f, -1 },
+        { "every band at -12 dB",  -12.0f,  -1 },
+        { "every band at 0 dB",     0.0f,   -1 },
+        { "every band at -100 dB but one at 0 dB", -100.0f, 15 },
+    };
+
+    for (auto rate : { 44100.0, 96000.0 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (rate) + " Hz");
+            GraphicRig rig (rate);
+
+            for (int k = 0; k < bandCount; ++k)
+                rig.setBandDb (k, k == c.soloBand ? 0.0f : c.everyBandDb);
+
+            rig.settle();
+
+            if (c.soloBand >= 0)
+            {
+                const auto centre = GraphicEQProcessor::bandFrequency (c.soloBand);
+                EXPECT_NEAR (rig.sineLevelDb (centre), 0.0, 0.1) << "the band left up passes its centre";
+                EXPECT_LT (rig.sineLevelDb (centre * 4.0), -20.0) << "far from it only the band's skirt passes";
+                EXPECT_LT (rig.sineLevelDb (centre / 4.0), -20.0) << "far from it only the band's skirt passes";
+            }
+            else if (c.everyBandDb <= -100.0f)
+            {
+                const auto out = rig.run (noise (rate));
+                EXPECT_EQ (rms (out[0], 0), 0.0) << "silence";
+                EXPECT_EQ (rms (out[1], 0), 0.0) << "silence";
+            }
+            else
+            {
+                const auto response = rig.impulseResponse();
+
+                for (double f = 20.0; f <= 20000.0; f *= 1.25)
+                    ASSERT_NEAR (response.dbAt (f), c.everyBandDb, 0.1) << f << " Hz: flat at the bands' level";
+
+                const auto in = noise (rate);
+                const auto out = rig.run (in);
+                EXPECT_NEAR (toDb (rms (out[0], 0) / rms (in[0], 0)), c.everyBandDb, 0.1);
+            }
+        }
+}
+
 TEST (GraphicEQ, ABandGainIsItsCentresGain)
 {
     const struct { int band; float db; } cases[] = { { 3, 12.0f }, { 12, -6.0f }, { 20, 20.0f }, { 27, -24.0f } };

@@ -196,3 +196,52 @@ TEST (RingMod, StageSettingsAndCarrierComeBackFromAState)
     EXPECT_EQ (chorusFreq->getCurrentRangeStart(), chorusFreq->getFullRangeStart());
     EXPECT_EQ (chorusFreq->getCurrentRangeEnd(), chorusFreq->getFullRangeEnd());
 }
+
+TEST (RingMod, TheToneDepthComesBackUnderEitherKeyAndItsStateSurvivesAPresetFile)
+{
+    RingModProcessor original;
+    original.getParam (RingModProcessor::toneDepthIndex)->setPlainValue (100.0f);
+    const auto saved = original.getParam (RingModProcessor::toneDepthIndex)->getPlainValue();
+    ASSERT_NE (saved, RingModProcessor().getParam (RingModProcessor::toneDepthIndex)->getPlainValue());
+
+    juce::MemoryBlock chunk;
+    original.getStateInformation (chunk);
+    const auto state = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    const auto ownKey = original.getParam (RingModProcessor::toneDepthIndex)->getIdentifier();
+    ASSERT_TRUE (state.getChildWithName (ownKey).hasProperty ("value"));
+
+    // The same state with the tone depth under the spaced key only (the carrier's nested state
+    // holding the default), and the state as a preset file holds it (XML).
+    auto spaced = state.createCopy();
+    auto child = spaced.getChildWithName (ownKey);
+    juce::ValueTree renamed (RingModProcessor::spacedToneDepthKey);
+    renamed.copyPropertiesAndChildrenFrom (child, nullptr);
+    spaced.removeChild (child, nullptr);
+    spaced.appendChild (renamed, nullptr);
+
+    auto nestedCarrier = spaced.getChildWithName (original.carrier.getStateType());
+    ASSERT_TRUE (nestedCarrier.isValid());
+    nestedCarrier.getChildWithName (ownKey).setProperty ("value", 64.0, nullptr);
+
+    const auto xml = state.createXml();
+    ASSERT_NE (xml, nullptr);
+    const auto fromFile = juce::parseXML (xml->toString());
+    ASSERT_NE (fromFile, nullptr) << "the saved state reads back as a preset file";
+
+    struct Case { const char* what; juce::MemoryBlock data; };
+    Case cases[] = { { "own key", chunk }, { "spaced key", {} }, { "preset file", {} } };
+    { juce::MemoryOutputStream out (cases[1].data, false); spaced.writeToStream (out); }
+    { juce::MemoryOutputStream out (cases[2].data, false); juce::ValueTree::fromXml (*fromFile).writeToStream (out); }
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RingModProcessor restored;
+        restored.setStateInformation (c.data.getData(), (int) c.data.getSize());
+        EXPECT_EQ (restored.getParam (RingModProcessor::toneDepthIndex)->getPlainValue(), saved) << "before the call returns";
+        ASSERT_TRUE (waitUntilIdle (restored));
+        ASSERT_TRUE (waitUntilIdle (restored.carrier));
+        EXPECT_EQ (restored.getParam (RingModProcessor::toneDepthIndex)->getPlainValue(), saved) << "once the state is applied";
+        EXPECT_EQ (restored.carrier.getParam (WaveGenProcessor::toneDepthParam)->getPlainValue(), saved);
+    }
+}

@@ -218,6 +218,89 @@ TEST_F (Vaultsong, AStateWithoutAResponseKeepsTheCurrentOne)
     EXPECT_EQ (echo->mixParam.getPlainValue(), 12.0f);
 }
 
+TEST_F (Vaultsong, AFreshEchoGivenASavedStateSoundsLikeTheOneThatSavedIt)
+{
+    // The chosen response: a tap 2000 samples late, loud under the dry signal.
+    const auto file = folder.getChildFile ("chosen room.wav");
+    writeWav (file, { impulse (2400, { { 0, 0.2f }, { 2000, 0.9f } }) });
+
+    juce::MemoryBlock chunk;
+    std::vector<float> heardBefore;
+    std::vector<float> probe (4096, 0.0f);
+    probe[0] = 0.1f;
+
+    {
+        auto echo = makeEcho();
+        echo->getParam (VaultsongProcessor::hiIndex)->setPlainValue (-6.0f);
+        EffectRig rig (*echo, rate);
+        ASSERT_TRUE (echo->loadImpulseResponse (file));
+        ASSERT_TRUE (waitForTap (rig, 2000));
+        rig.runStereo (std::vector<float> (48000, 0.0f));
+        heardBefore = rig.runStereo (probe)[0];
+        echo->getStateInformation (chunk);
+    }
+
+    auto fresh = makeEcho();
+    EffectRig rig (*fresh, rate);
+    ASSERT_FALSE (waitForTap (rig, 2000, 200)) << "a new echo has no such tap";
+
+    fresh->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_TRUE (waitUntilIdle (*fresh));
+    EXPECT_EQ (fresh->getImpulseResponseFile(), file);
+    EXPECT_TRUE (fresh->getLastLoadError().isEmpty()) << fresh->getLastLoadError();
+    ASSERT_TRUE (waitForTap (rig, 2000));
+
+    // Measured: the same impulse gives the same output, sample for sample.
+    rig.runStereo (std::vector<float> (48000, 0.0f));
+    const auto heardAfter = rig.runStereo (probe)[0];
+    double worst = 0.0, peak = 0.0;
+
+    for (size_t i = 0; i < heardAfter.size(); ++i)
+    {
+        worst = std::max (worst, (double) std::abs (heardAfter[i] - heardBefore[i]));
+        peak = std::max (peak, (double) std::abs (heardBefore[i]));
+    }
+
+    EXPECT_GT (std::abs (heardAfter[2000]), 0.03f) << "the saved response's tap";
+    EXPECT_LT (worst, 1.0e-4 * peak);
+}
+
+TEST_F (Vaultsong, ASavedResponseThatIsMissingIsReportedAndTheRestOfTheStateLoads)
+{
+    const auto file = folder.getChildFile ("gone.wav");
+    writeWav (file, { impulse (1200, { { 0, 0.6f }, { 1000, 0.8f } }) });
+
+    juce::MemoryBlock chunk;
+
+    {
+        auto echo = makeEcho();
+        EffectRig rig (*echo, rate);
+        ASSERT_TRUE (echo->loadImpulseResponse (file));
+        ASSERT_TRUE (waitForTap (rig, 1000));
+        echo->getParam (VaultsongProcessor::pushIndex)->setPlainValue (6.0f);
+        echo->getParam (VaultsongProcessor::hiIndex)->setPlainValue (-6.0f);
+        echo->getStateInformation (chunk);
+    }
+
+    file.deleteFile();
+
+    auto fresh = makeEcho();
+    const auto kept = folder.getChildFile ("kept.wav");
+    writeWav (kept, { impulse (900, { { 0, 0.6f }, { 800, 0.8f } }) });
+    EffectRig rig (*fresh, rate);
+    ASSERT_TRUE (fresh->loadImpulseResponse (kept));
+    ASSERT_TRUE (waitForTap (rig, 800));
+
+    fresh->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_TRUE (waitUntilIdle (*fresh));
+
+    EXPECT_TRUE (fresh->getLastLoadError().contains ("gone.wav")) << fresh->getLastLoadError();
+    EXPECT_EQ (fresh->getImpulseResponseFile(), kept) << "the response in use stays";
+    EXPECT_TRUE (waitForTap (rig, 800, 2000));
+    EXPECT_NEAR (fresh->getParam (VaultsongProcessor::pushIndex)->getPlainValue(), 6.0f, 1.0e-3f);
+    EXPECT_NEAR (fresh->eq.getParam (MultiBandEQProcessor::hiGainIndex)->getPlainValue(), -6.0f, 1.0e-3f);
+}
+
 TEST_F (Vaultsong, PresetFilesAreFoundByNameInsideTheEffectsFolderOnly)
 {
     VaultsongProcessor echo;

@@ -8,7 +8,6 @@
 #include "effects/BitCrusherProcessor.h"
 #include "effects/ChorusProcessor.h"
 #include "effects/CompressorProcessor.h"
-#include "effects/ConvolutionProcessor.h"
 #include "effects/DelayProcessor.h"
 #include "effects/DynFilterProcessor.h"
 #include "effects/EmbertineProcessor.h"
@@ -71,7 +70,6 @@ const FactoryEntry factoryTable[] = {
     { 28, "Vocoder",              false, isA<Vocoder> },
     { 29, "Chance Gate",          false, isA<GaterProcessor> },
     { 32, "RingMod",              true,  isA<RingModProcessor> },
-    { 33, "Impulse Tester",       false, isA<ConvolutionProcessor> },
     { 34, "Tremolo",              true,  isA<TremoloProcessor> },
     { 35, "Vibrato",              true,  isA<VibratoProcessor> },
     { 36, "Vaultsong",            true,  isA<VaultsongProcessor> },
@@ -128,8 +126,13 @@ TEST (EffectFactory, EveryTableIdMakesItsEffectWithItsNameClassAndListedDescript
 
 TEST (EffectFactory, EveryOtherIdYieldsNothing)
 {
+    // The impulse tester lives only inside the convolution echo: the engine's table knows it,
+    // the factory never makes it.
     for (const auto* e = EffectTable::begin(); e != EffectTable::end(); ++e)
-        EXPECT_TRUE (inTable (e->typeId)) << "the engine's table has an effect this test does not know: " << e->typeId;
+        EXPECT_TRUE (inTable (e->typeId) != e->embeddedOnly) << "the engine's table has an effect this test does not know: " << e->typeId;
+
+    ASSERT_NE (EffectTable::find (33), nullptr);
+    EXPECT_TRUE (EffectTable::find (33)->embeddedOnly);
 
     std::vector<int> ids { std::numeric_limits<int>::min(), -1000, 1000, 4096, std::numeric_limits<int>::max() };
 

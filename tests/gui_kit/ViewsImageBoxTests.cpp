@@ -74,8 +74,7 @@ TEST_F (ViewsImageBox, CachedLinkShowsAtOnceWithoutDownload)
     ImageBox box;
     box.setBounds (0, 0, 60, 60);
     box.setImageSource (link);
-    EXPECT_TRUE (box.getImage().isValid());
-    pumpFor (100);
+    EXPECT_TRUE (pumpUntil ([&] { return box.getImage().getWidth() == 30; }, 5000));
     EXPECT_EQ (server.requestsFor ("cached.png"), 0);
 }
 
@@ -120,7 +119,7 @@ TEST_F (ViewsImageBox, LocalFilesAndRelativePaths)
     ImageBox box;
     box.setBounds (0, 0, 100, 100);
     box.setImageSource (file.getFullPathName());
-    ASSERT_TRUE (box.getImage().isValid());
+    ASSERT_TRUE (pumpUntil ([&] { return box.getImage().getHeight() == 200; }, 5000));
     EXPECT_EQ (box.getScaledImage().getWidth(), 200);
     EXPECT_EQ (box.getScaledImage().getHeight(), 100);
 
@@ -141,6 +140,50 @@ TEST_F (ViewsImageBox, LinkWithoutALocalFileDownloadsNothing)
     EXPECT_EQ (box.getWebClient().getNumQueuedJobs(), 0);
     EXPECT_FALSE (box.getWebClient().isThreadRunning());
     EXPECT_EQ (server.numRequests(), 0);
+}
+
+TEST_F (ViewsImageBox, PicturesAreDecodedOffTheMessageThreadWithinAPixelLimit)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("imagebox_limits");
+    folder.createDirectory();
+
+    // A small PNG whose header names 30000 x 30000 pixels: decoding it would take 3.6 GB.
+    auto bomb = pngBytes (8, 8, juce::Colours::green);
+    auto* header = static_cast<juce::uint8*> (bomb.getData());
+
+    for (int offset : { 16, 20 })
+    {
+        header[offset] = 0;
+        header[offset + 1] = 0;
+        header[offset + 2] = 0x75;
+        header[offset + 3] = 0x30;
+    }
+
+    struct Case { const char* name; juce::MemoryBlock bytes; const char* error; };
+    const Case cases[] = {
+        { "fine.png", pngBytes (64, 32, juce::Colours::green), "" },
+        { "bomb.png", bomb, "30000 x 30000 pixels" },
+        { "text.png", juce::MemoryBlock ("hello", 5), "not a PNG or JPEG picture" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        file.replaceWithData (c.bytes.getData(), c.bytes.getSize());
+
+        ImageBox box;
+        box.setBounds (0, 0, 50, 50);
+        const auto placeholder = box.getImage();
+        box.setImage (file);
+        EXPECT_EQ (box.getImage(), placeholder) << "nothing is decoded on the message thread";
+        ASSERT_TRUE (pumpUntil ([&] { return box.getImage() != placeholder || box.getLoadError().isNotEmpty(); }, 5000));
+
+        EXPECT_EQ (box.getImage().isValid(), juce::String (c.error).isEmpty());
+        EXPECT_TRUE (box.getLoadError().contains (c.error)) << box.getLoadError();
+    }
+
+    folder.deleteRecursively();
 }
 
 TEST_F (ViewsImageBox, BusyDotsFollowTheMillisecond)
@@ -166,6 +209,7 @@ TEST_F (ViewsImageBox, Snapshots)
         box.drawShade = mode == 3;
         TestPanel panel (box, 160, 100);
         box.setImageSource (file.getFullPathName());
+        ASSERT_TRUE (pumpUntil ([&] { return box.getImage().getWidth() == 120; }, 5000));
         const auto image = saveSnapshot (panel, "image_box_mode_" + juce::String (mode));
 
         // The loaded picture (dark orange) is what the box shows in every mode (mode 3 shades it).

@@ -186,7 +186,9 @@ TEST_F (WebClientCore, OnlyHttpsLinksAndTheLoopbackHostAreReached)
     const auto folder = userDataFolder.getChildFile ("links");
 
     for (auto link : { "http://example.com/a.png", "ftp://example.com/a.png", "file:///etc/passwd",
-                       "https:///nohost.png", "javascript:alert(1)", "http://127.0.0.1@example.com/a.png" })
+                       "https:///nohost.png", "javascript:alert(1)", "http://127.0.0.1@example.com/a.png",
+                       "http://127.0.0.1\\@example.com/a.png", "http://localhost\\.example.com/a.png",
+                       "https://user@cdn.example.com/a.png", "http://127.0.0.1:80\\@example.com/" })
     {
         client.downloadToFile (juce::URL (link), folder.getChildFile ("a.png"));
         client.enqueue (juce::URL (link), API_Adaptor::postJob, {});

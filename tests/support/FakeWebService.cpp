@@ -1,6 +1,8 @@
 #include "support/FakeWebService.h"
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <list>
 #include <map>
 #include <stdexcept>
@@ -159,12 +161,42 @@ FakeWebService::Reply FakeWebService::Reply::closed()
     return reply;
 }
 
+FakeWebService::Reply FakeWebService::Reply::trickled (int pace, int bodyBytes)
+{
+    Reply reply;
+    reply.mode = Mode::trickle;
+    reply.body.setSize ((size_t) bodyBytes, true);
+    reply.bytesPerSecond = std::max (1, pace);
+    reply.contentType = "application/octet-stream";
+    return reply;
+}
+
+FakeWebService::Reply FakeWebService::Reply::unannounced (const juce::MemoryBlock& data)
+{
+    auto reply = bytes (data);
+    reply.announceLength = false;
+    return reply;
+}
+
+FakeWebService::Reply FakeWebService::Reply::redirect (const juce::String& where, int status)
+{
+    Reply reply;
+    reply.status = status;
+    reply.location = where;
+    reply.contentType = {};
+    return reply;
+}
+
 //==============================================================================
 struct FakeWebService::Impl : private juce::Thread
 {
     Impl (int maxRequestsToServe, int maxWait)
         : juce::Thread ("fake web service"), maxRequests (maxRequestsToServe), maxWaitMs (maxWait)
     {
+        // A client that gives up closes its end while a reply is still being written: that
+        // write must fail, not end the test process.
+        std::signal (SIGPIPE, SIG_IGN);
+
         if (! listener.createListener (0, "127.0.0.1"))
             throw std::runtime_error ("the fake web service cannot listen on 127.0.0.1");
 
@@ -243,7 +275,28 @@ struct FakeWebService::Impl : private juce::Thread
 
     void writeText (juce::StreamingSocket& socket, const juce::String& text)
     {
-        socket.write (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+        writeAll (socket, text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    }
+
+    /** A socket takes a large block in parts, and may be full for a while: every byte goes, or
+        the client has gone (or taken nothing for socketWaitMs). */
+    static void writeAll (juce::StreamingSocket& socket, const char* data, int numBytes)
+    {
+        while (numBytes > 0)
+        {
+            const auto n = socket.write (data, numBytes);
+
+            if (n <= 0)
+            {
+                if (socket.waitUntilReady (false, socketWaitMs) != 1)
+                    return;
+
+                continue;
+            }
+
+            data += n;
+            numBytes -= n;
+        }
     }
 
     void handle (juce::StreamingSocket& socket)
@@ -342,20 +395,56 @@ struct FakeWebService::Impl : private juce::Thread
         juce::String header;
         header << "HTTP/1.1 " << reply.status << (reply.status < 400 ? " OK" : " Error") << "\r\n";
 
+        // The framework's curl reader drops the first header after the status line: a server's
+        // own name goes first, as most servers send it.
+        header << "Server: fake web service\r\n";
+
         if (reply.contentType.isNotEmpty())
             header << "Content-Type: " << reply.contentType << "\r\n";
 
-        header << "Content-Length: " << (int) reply.body.getSize() << "\r\n"
-               << "Connection: close\r\n\r\n";
+        if (reply.location.isNotEmpty())
+            header << "Location: " << reply.location << "\r\n";
+
+        if (reply.announceLength)
+            header << "Content-Length: " << (int) reply.body.getSize() << "\r\n";
+
+        header << "Connection: close\r\n\r\n";
         writeText (socket, header);
 
         const auto* data = static_cast<const char*> (reply.body.getData());
         auto sendNow = (int) reply.body.getSize();
 
+        if (reply.mode == Reply::Mode::trickle)
+        {
+            // A tenth of the pace every 100 ms, until the body is out, the stalls are released,
+            // the client has gone or the longest wait has passed.
+            const auto chunk = std::max (1, reply.bytesPerSecond / 10);
+            const auto started = juce::Time::getMillisecondCounter();
+
+            for (int sent = 0; sent < sendNow && ! threadShouldExit();)
+            {
+                // The client sends nothing more: a socket that reads now has been closed by it.
+                if (socket.waitUntilReady (true, 0) != 0)
+                    return;
+
+                const auto n = std::min (chunk, sendNow - sent);
+
+                if (socket.write (data + sent, n) != n)
+                    return;
+
+                sent += n;
+
+                if (released.wait (100) || (int) (juce::Time::getMillisecondCounter() - started) > maxWaitMs)
+                    return;
+            }
+
+            return;
+        }
+
         if (reply.mode == Reply::Mode::stall)
         {
             sendNow /= 2;
-            socket.write (data, sendNow);
+            writeAll (socket, data, sendNow);
             released.wait (maxWaitMs);
 
             if (threadShouldExit())
@@ -363,11 +452,11 @@ struct FakeWebService::Impl : private juce::Thread
         }
         else
         {
-            socket.write (data, sendNow);
+            writeAll (socket, data, sendNow);
             return;
         }
 
-        socket.write (data + sendNow, (int) reply.body.getSize() - sendNow);
+        writeAll (socket, data + sendNow, (int) reply.body.getSize() - sendNow);
     }
 
     struct Connection

@@ -12,7 +12,8 @@ namespace fervor::test
     It records every request (method, path, the form or query fields in order, the uploaded file
     parts) and answers each path with its scripted reply: an answer after an optional delay, a
     stall (headers and half the body, the rest once the stalls are released), silence (no answer
-    until released) or a closed connection. Paths without a script get a 404 with no body.
+    until released), a closed connection, a body trickled in at a slow pace, a body without a
+    "Content-Length", or a redirect. Paths without a script get a 404 with no body.
 
     Bounded: at most maxRequests requests are served (later connections are closed unrecorded),
     at most 32 connections are open at once, and no stall or delay outlasts maxWaitMs. Never
@@ -41,19 +42,29 @@ public:
 
     struct Reply
     {
-        enum class Mode { answer, stall, silent, close };
+        enum class Mode { answer, stall, silent, close, trickle };
 
         Mode mode = Mode::answer;
         int status = 200;
         juce::MemoryBlock body;
         juce::String contentType = "application/json";
         int delayMs = 0;
+        bool announceLength = true;     ///< sends "Content-Length" (else the body ends at the close)
+        juce::String location;          ///< sent as "Location" when not empty
+        int bytesPerSecond = 0;         ///< the pace of a trickled body
 
         static Reply json (const juce::String& text, int delayMs = 0);
         static Reply bytes (const juce::MemoryBlock& data, int status = 200);
         static Reply stalled (int bodyBytes = 2048);
         static Reply silent();
         static Reply closed();
+        /** A body of the given size sent a few bytes at a time at the given pace, without ever
+            falling silent long enough for a stall time-out; it ends early when stalls are released. */
+        static Reply trickled (int bytesPerSecond, int bodyBytes);
+        /** The same bytes without a "Content-Length": the body runs until the connection closes. */
+        static Reply unannounced (const juce::MemoryBlock& data);
+        /** A redirect (301, 302, 303, 307 or 308) to the location. */
+        static Reply redirect (const juce::String& location, int status = 302);
     };
 
     explicit FakeWebService (int maxRequests = 400, int maxWaitMs = 60000);

@@ -153,7 +153,7 @@ TEST (SynthProcessor, FreshProcessorHasItsParametersGroupsAndVoices)
         EXPECT_NEAR (p->getPlainValue(), c.plain, 0.01f) << c.index;
         if (c.def >= 0.0f)
         {
-            EXPECT_NEAR (p->getDefaultValue(), c.def, 1e-5f) << c.index;
+            EXPECT_NEAR (p->getValueObject()->getDefaultValue(), c.def, 1e-5f) << c.index;
         }
     }
 

@@ -64,38 +64,49 @@ GraphicEqDesign::GraphicEqDesign (double rate, double qValue)
     }
 }
 
+double GraphicEqDesign::referenceGain (const Gains& gains) noexcept
+{
+    auto sorted = gains;
+    const auto middle = sorted.begin() + numBands / 2;
+    std::nth_element (sorted.begin(), middle, sorted.end());
+    return (double) *middle;
+}
+
 complex_t GraphicEqDesign::response (const Gains& gains, double normalizedFrequency) const noexcept
 {
-    complex_t sum (1.0, 0.0);
+    const auto m = referenceGain (gains);
+    complex_t sum (m, 0.0);
 
     for (int k = 0; k < numBands; ++k)
         if (active[(size_t) k])
-            sum += ((double) gains[(size_t) k] - 1.0) * bands[(size_t) k].response (normalizedFrequency);
+            sum += ((double) gains[(size_t) k] - m) * bands[(size_t) k].response (normalizedFrequency);
 
     return sum;
 }
 
 double GraphicEqDesign::curveMagnitude (const Gains& gains, int point) const noexcept
 {
-    complex_t sum (1.0, 0.0);
+    const auto m = referenceGain (gains);
+    complex_t sum (m, 0.0);
     const auto* row = curveTable.data() + (size_t) (point * numBands);
 
     for (int k = 0; k < numBands; ++k)
-        sum += ((double) gains[(size_t) k] - 1.0) * row[k];
+        sum += ((double) gains[(size_t) k] - m) * row[k];
 
     return std::abs (sum);
 }
 
 //==============================================================================
-void GraphicEqBank::Ramp::fill (double* gainMinusOne, int n) const noexcept
+void GraphicEqBank::Ramp::fill (double* weight, int n, double referenceStart, double referenceEnd) const noexcept
 {
     const auto ramped = std::min (n, remaining);
+    const auto referenceStep = (referenceEnd - referenceStart) / n;
 
     for (int i = 0; i < ramped; ++i)
-        gainMinusOne[i] = current + step * (i + 1) - 1.0;
+        weight[i] = current + step * (i + 1) - (referenceStart + referenceStep * (i + 1));
 
     for (int i = ramped; i < n; ++i)
-        gainMinusOne[i] = target - 1.0;
+        weight[i] = target - (referenceStart + referenceStep * (i + 1));
 }
 
 void GraphicEqBank::Ramp::advance (int n) noexcept
@@ -146,6 +157,8 @@ void GraphicEqBank::skipRamps() noexcept
 {
     for (auto& ramp : ramps)
         ramp.advance (ramp.remaining);
+
+    reference = GraphicEqDesign::referenceGain (getCurrentGains());
 }
 
 GraphicEqDesign::Gains GraphicEqBank::getCurrentGains() const noexcept
@@ -184,13 +197,25 @@ void GraphicEqBank::processPiece (float* const* channels, int numChannels, int n
 {
     std::fill (sums.begin(), sums.end(), 0.0);
 
+    // The dry signal's gain moves in a line from the reference reached so far to the reference
+    // of the gains at the end of this piece.
+    GraphicEqDesign::Gains gainsAtEnd {};
+
+    for (int k = 0; k < numBands; ++k)
+        gainsAtEnd[(size_t) k] = (float) ramps[(size_t) k].after (n);
+
+    const auto referenceStart = reference;
+    const auto referenceEnd = GraphicEqDesign::referenceGain (gainsAtEnd);
+
     for (int k = 0; k < numBands; ++k)
     {
         auto& ramp = ramps[(size_t) k];
 
-        // A band at 1 throughout adds nothing: it is not run, and starts again from silence,
-        // under a gain that ramps up from 1, when it is next needed.
-        if (design == nullptr || ! design->isBandActive (k) || ramp.isNeutral())
+        // A band at the reference throughout adds nothing: it is not run, and starts again from
+        // silence, under a weight that ramps up from 0, when it is next needed.
+        const auto neutral = ramp.remaining == 0 && ramp.current == referenceStart && ramp.current == referenceEnd;
+
+        if (design == nullptr || ! design->isBandActive (k) || neutral)
         {
             for (auto& channelStates : states)
                 channelStates[(size_t) k] = {};
@@ -199,7 +224,7 @@ void GraphicEqBank::processPiece (float* const* channels, int numChannels, int n
             continue;
         }
 
-        ramp.fill (gainCurve.data(), n);
+        ramp.fill (gainCurve.data(), n, referenceStart, referenceEnd);
         const auto& c = design->getBand (k);
         const double b0 = c.getB0(), b1 = c.getB1(), b2 = c.getB2(), a1 = c.getA1(), a2 = c.getA2();
 
@@ -266,10 +291,22 @@ void GraphicEqBank::processPiece (float* const* channels, int numChannels, int n
         {
             const auto* sum = sums.data() + (size_t) (ch * blockSize);
 
-            for (int i = 0; i < n; ++i)
-                out[i] = (float) (out[i] + sum[i]);
+            if (referenceStart == 1.0 && referenceEnd == 1.0)
+            {
+                for (int i = 0; i < n; ++i)
+                    out[i] = (float) (out[i] + sum[i]);
+            }
+            else
+            {
+                const auto referenceStep = (referenceEnd - referenceStart) / n;
+
+                for (int i = 0; i < n; ++i)
+                    out[i] = (float) ((referenceStart + referenceStep * (i + 1)) * out[i] + sum[i]);
+            }
         }
     }
+
+    reference = referenceEnd;
 }
 
 } // namespace Dsp

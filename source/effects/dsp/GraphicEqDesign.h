@@ -11,13 +11,17 @@ namespace Dsp
     The band filters of a 31-band graphic equaliser at one sample rate and one shared Q.
 
     Band k is a second-order band-pass with a peak gain of exactly 1 (0 dB) at its centre f(k),
-    the bands standing at equal steps on the mel scale from 20 Hz up. The equaliser adds each
-    band's output, weighted by its gain minus 1, to the dry signal:
+    the bands standing at equal steps on the mel scale from 20 Hz up. The dry signal is weighted
+    by the reference gain m, the median of the 31 band gains, and each band's output by its
+    gain's distance from it:
 
-        out = in + sum over k of (g_k - 1) . BP_k (in)
+        out = m . in + sum over k of (g_k - m) . BP_k (in)
 
-    so with every gain at 1 the output is the input itself, and a gain of 0 cancels the input
-    exactly at the band's centre. Q sets every band's sharpness (the bandwidth is f / Q).
+    Every gain equal to g gives g times the input: the input itself at 1 (0 dB), silence at 0
+    (every band down). A band moved away from the others sets the response at its centre to its
+    own gain (times the others' level), so a band at 0 among bands at 1 cancels its centre
+    exactly, and a band at 1 among bands at 0 is all that passes. Q sets every band's sharpness
+    (the bandwidth is f / Q).
 
     A design is built off the audio thread (it allocates its table of band responses at the
     response-curve frequencies) and then only read.
@@ -54,6 +58,9 @@ public:
     /** |response| at curve point p (limited to just below Nyquist), from a table built with
         the design: cheap enough for the audio thread. */
     double curveMagnitude (const Gains& gains, int point) const noexcept;
+
+    /** The gain the dry signal gets: the median of the band gains. */
+    static double referenceGain (const Gains& gains) noexcept;
 
 private:
     double sampleRate = 0.0, q = 1.0;
@@ -105,8 +112,11 @@ private:
         double current = 1.0, target = 1.0, step = 0.0;
         int remaining = 0;
 
-        bool isNeutral() const noexcept { return remaining == 0 && current == 1.0; }
-        void fill (double* gainMinusOne, int n) const noexcept;
+        /** The gain after n more samples. */
+        double after (int n) const noexcept { return n >= remaining ? target : current + step * n; }
+        /** The band's weight for each of the next n samples: its gain less the reference gain,
+            which moves in a line from referenceStart to referenceEnd. */
+        void fill (double* weight, int n, double referenceStart, double referenceEnd) const noexcept;
         void advance (int n) noexcept;
     };
 
@@ -122,6 +132,7 @@ private:
     std::array<Ramp, (size_t) numBands> ramps {};
     std::array<std::array<SectionState, (size_t) numBands>, maxChannels> states {};
     std::vector<double> sums, gainCurve;   // maxChannels x block size, block size
+    double reference = 1.0;                // the dry signal's gain reached so far
     int blockSize = 0, rampLength = 0;
 };
 

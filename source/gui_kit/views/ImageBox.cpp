@@ -3,6 +3,7 @@
 #include "gui_kit/StyleSheet.h"
 #include "core/MySharedData.h"
 #include "core/SharedConstants.h"
+#include "online/DownloadedPicture.h"
 #include "online/LinkToLocalFile.h"
 
 namespace
@@ -19,6 +20,12 @@ bool hasImageExtension (const juce::String& path)
     return false;
 }
 } // namespace
+
+/** The one thread on which every box decodes its pictures. */
+struct ImageBox::PictureDecoding
+{
+    juce::ThreadPool pool { 1 };
+};
 
 ImageBox::ImageBox()
     : sharedData (getSharedData()), image (juce::Image::ARGB, 400, 80, true)
@@ -38,6 +45,10 @@ void ImageBox::setImageSource (const juce::String& newSource)
         return;
     source = newSource;
 
+    // A picture still being decoded for the previous source is not shown.
+    ++decodeGeneration;
+    loadError.clear();
+
     if (source.isEmpty())
     {
         image = {};
@@ -54,12 +65,12 @@ void ImageBox::setImageSource (const juce::String& newSource)
         }
         else
         {
-            image = juce::ImageFileFormat::loadFrom (local);
+            decodeInBackground (local);
         }
     }
     else if (juce::File::isAbsolutePath (source))
     {
-        image = juce::ImageFileFormat::loadFrom (juce::File (source));
+        decodeInBackground (juce::File (source));
     }
 
     resized();
@@ -68,7 +79,31 @@ void ImageBox::setImageSource (const juce::String& newSource)
 
 void ImageBox::setImage (const juce::File& file)
 {
-    image = juce::ImageFileFormat::loadFrom (file);
+    decodeInBackground (file);
+}
+
+void ImageBox::decodeInBackground (const juce::File& file)
+{
+    const auto generation = ++decodeGeneration;
+    loadError.clear();
+
+    decoding->pool.addJob ([file, generation, box = juce::Component::SafePointer<ImageBox> (this)]
+    {
+        juce::String error;
+        const auto decoded = DownloadedPicture::decode (file, error);
+
+        juce::MessageManager::callAsync ([box, generation, decoded, error]
+        {
+            if (auto* b = box.getComponent(); b != nullptr && b->decodeGeneration == generation)
+                b->showDecoded (decoded, error);
+        });
+    });
+}
+
+void ImageBox::showDecoded (const juce::Image& decoded, const juce::String& error)
+{
+    image = decoded;
+    loadError = error;
     resized();
     repaint();
 }
@@ -84,7 +119,11 @@ void ImageBox::changeListenerCallback (juce::ChangeBroadcaster*)
             continue;
         if (hasImageExtension (entry.text))
         {
-            image = juce::ImageFileFormat::loadFrom (juce::File (entry.text));
+            if (entry.code == 0)
+                decodeInBackground (juce::File (entry.text));
+            else
+                loadError = entry.tree["error"].toString();
+
             webClient.removeResponse (entry);
         }
     }
@@ -129,6 +168,12 @@ void ImageBox::paint (juce::Graphics& g)
         }
         else if (displayMode == 3)
             g.drawImage (image, bounds, juce::RectanglePlacement::stretchToFit);
+    }
+    else if (loadError.isNotEmpty())
+    {
+        g.setColour (findColour (Palette::text));
+        g.setFont (12.0f);
+        g.drawFittedText (loadError, getLocalBounds().reduced (4), juce::Justification::centred, 4);
     }
     else if (webClient.isThreadRunning() || webClient.isDownloading())
     {

@@ -9,7 +9,11 @@ class MySharedData;
 
 /** A passive picture view of a local file or a web link. A link is looked up in the local
     download cache first; without a cached copy the box downloads it through its own web client
-    and shows it when it arrives, with a row of dots while the download runs. */
+    and shows it when it arrives, with a row of dots while the download runs.
+
+    Pictures are decoded off the message thread (one decoding thread serves every box) and
+    shown when they are ready; a picture that is too large, not a picture or broken is not
+    shown, and the box says why (getLoadError, also drawn in the box). */
 class ImageBox : public ColorShiftingComponent,
                  public juce::ChangeListener
 {
@@ -21,8 +25,11 @@ public:
         does nothing, a relative path keeps the current picture. */
     void setImageSource (const juce::String& source);
 
-    /** Loads the picture from the file (the source is not changed). */
+    /** Loads the picture from the file (the source is not changed); it shows once decoded. */
     void setImage (const juce::File& file);
+
+    /** Why the last picture asked for is not shown; empty while it loads or once it shows. */
+    const juce::String& getLoadError() const noexcept { return loadError; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -41,6 +48,15 @@ public:
     int displayMode = 1;
 
 private:
+    struct PictureDecoding;
+
+    /** Decodes the file on the decoding thread; the newest request is shown when it is done. */
+    void decodeInBackground (const juce::File& file);
+    void showDecoded (const juce::Image& decoded, const juce::String& error);
+
+    juce::SharedResourcePointer<PictureDecoding> decoding;
+    int decodeGeneration = 0;
+    juce::String loadError;
     std::shared_ptr<MySharedData> sharedData;
     API_Adaptor webClient;
     juce::Image image;
