@@ -66,6 +66,16 @@ void FFTGraphView::timerCallback()
     if (! isShowing())
         return;
     updateActivity (juce::Time::getMillisecondCounter());
+
+    // Without audio the picture fades out and then stays as it is: stop repainting until the
+    // analyser reports audio again.
+    if (active || activity > 0.0f)
+        idleFrames = 0;
+    else if (idleFrames >= framesToFadeOut)
+        return;
+    else
+        ++idleFrames;
+
     repaint();
 }
 
