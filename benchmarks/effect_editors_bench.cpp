@@ -13,6 +13,7 @@
 #include <juce_events/juce_events.h>
 
 #include <ctime>
+#include <dlfcn.h>
 
 namespace
 {
@@ -23,9 +24,23 @@ double threadSeconds()
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
 
+/** A benchmark is no JUCEApplication: ignore X protocol errors as the framework does for one,
+    instead of Xlib's default handler ending the process. */
+void ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+        if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
+            setHandler ([] (void*, void*) { return 0; });
+}
+
 void BM_ParametricEqEditorAtRest (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    (void) juce::Desktop::getInstance().getDisplays();   // opens the display
+    ignoreXErrors();
     auto shared = getSharedData();
 
     if (StyleSheet::getDefault() == nullptr)
