@@ -131,6 +131,18 @@ void ChorusProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
     previousBaseDelay = baseDelay;
     writeIndex = (writeIndex + n) % delayRing.getNumSamples();
+
+    shownWriteIndex.store (writeIndex, std::memory_order_relaxed);
+    shownRingLength.store (delayRing.getNumSamples(), std::memory_order_relaxed);
+    shownDelay.store ((float) baseDelay, std::memory_order_relaxed);
+    shownModulation.store (enabled && n > 0 ? depthSamples * (double) lfo->workBuffer.getSample (0, n - 1) : 0.0,
+                           std::memory_order_relaxed);
+}
+
+ChorusProcessor::Positions ChorusProcessor::getPositions() const noexcept
+{
+    return { shownWriteIndex.load (std::memory_order_relaxed), shownRingLength.load (std::memory_order_relaxed),
+             shownDelay.load (std::memory_order_relaxed), shownModulation.load (std::memory_order_relaxed) };
 }
 
 //==============================================================================

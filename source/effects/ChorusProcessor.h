@@ -54,7 +54,23 @@ public:
 
     std::unique_ptr<WaveGenProcessor> lfo;
 
+    /** Where the delay ring stood at the end of the last block, for the editor's markers: the
+        write position and the ring's length, the base delay in samples and the first channel's
+        LFO swing (samples) at the block's last sample. Written once per block by the audio
+        thread; a reader may see values a block apart. */
+    struct Positions
+    {
+        int writeIndex = 0, ringLength = 0;
+        float delay = 0.0f;
+        double modulation = 0.0;
+    };
+    Positions getPositions() const noexcept;
+
 private:
+    std::atomic<int> shownWriteIndex { 0 }, shownRingLength { 0 };
+    std::atomic<float> shownDelay { 0.0f };
+    std::atomic<double> shownModulation { 0.0 };
+
     VarispeedResampler resampler;
     LfoDelayRead delayRead;
     juce::AudioBuffer<float> delayRing, delayedBlock;

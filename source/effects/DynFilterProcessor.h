@@ -4,6 +4,7 @@
 #include "effects/FFTProcessor.h"
 #include "effects/dsp/DesignHandover.h"
 #include "effects/dsp/Filter.h"
+#include "effects/dsp/FilterCatalogue.h"
 
 #include <atomic>
 #include <memory>
@@ -59,6 +60,10 @@ public:
 
     FFTProcessor analyser;
     bool analyserEnabled = true;
+
+    /** The catalogue family and type of the design last given (message thread). An editor
+        opens on them and records its choice here, so reopening it keeps the sound. */
+    int designFamily = Dsp::Catalogue::rbjBiquad, designType = Dsp::Catalogue::bandPass1;
 
 private:
     struct ShapeSlots

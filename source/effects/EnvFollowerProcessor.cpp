@@ -97,4 +97,9 @@ void EnvFollowerProcessor::process (juce::AudioBuffer<float>& buffer, juce::Midi
 
     for (auto& value : envelopeLevel)
         value.store (envelopeValue, std::memory_order_relaxed);
+
+    // One point per block for the editor's graph: the level (dB, -100..0) and the envelope.
+    const float shownLevel = juce::jlimit (-100.0f, 0.0f, level);
+    graphFifo[levelFifo].push (&shownLevel, 1);
+    graphFifo[envelopeFifo].push (&envelopeValue, 1);
 }

@@ -53,7 +53,9 @@ public:
         thread right after the block, and by editors. */
     std::array<std::atomic<float>, 2> envelopeLevel {};
 
-    /** For the editor's envelope graph. */
+    /** For the editor's envelope graph, one value per block: the block's level in dB (-100..0)
+        and the envelope (0..1). The graph alone drains them. */
+    enum GraphFifo { levelFifo = 0, envelopeFifo = 1 };
     std::array<SampleFifo, 2> graphFifo;
 
     ADSR_Generator followerEnvelope;

@@ -1,6 +1,5 @@
 #include "effects/ParametricEQProcessor.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 #include "effects/EffectParameters.h"
 #include "effects/dsp/FilterCatalogue.h"
 
@@ -48,6 +47,8 @@ ParametricEQProcessor::ParametricEQProcessor()
         band->loadDefaultPreset = false;
         band->analyserEnabled = false;   // the equaliser analyses once, after every band
         band->setFilter (levelShelf (Cat::createAudioDesign (Cat::butterworth, bandTypes[b], transitionSamples)));
+        band->designFamily = Cat::butterworth;
+        band->designType = bandTypes[b];
         band->configureShapeParam();
 
         // A fresh band passes its input unchanged: full mix, 0 dB, at the foot of its range.
@@ -75,16 +76,6 @@ ParametricEQProcessor::ParametricEQProcessor()
 ParametricEQProcessor::~ParametricEQProcessor()
 {
     shutDownThreads();
-}
-
-juce::Component* ParametricEQProcessor::createEffectEditor()
-{
-    auto* editor = EffectEditorRegistry::make (*this);
-
-    if (editor != nullptr)
-        editor->setSize (300, 200);
-
-    return editor;
 }
 
 void ParametricEQProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

@@ -40,7 +40,6 @@ public:
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    juce::Component* createEffectEditor() override;
     void loadExtraParameterValues (const juce::ValueTree& state) override;
     void saveExtraState (juce::ValueTree state) override;
 

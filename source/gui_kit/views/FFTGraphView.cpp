@@ -65,13 +65,18 @@ void FFTGraphView::timerCallback()
 {
     if (! isShowing())
         return;
-
-    // A faded-out view of an analyser that hears nothing has nothing new to draw.
-    const bool wasIdle = ! active && activity <= 0.0f;
     updateActivity (juce::Time::getMillisecondCounter());
 
-    if (! (wasIdle && ! active && activity <= 0.0f))
-        repaint();
+    // Without audio the picture fades out and then stays as it is: stop repainting until the
+    // analyser reports audio again.
+    if (active || activity > 0.0f)
+        idleFrames = 0;
+    else if (idleFrames >= framesToFadeOut)
+        return;
+    else
+        ++idleFrames;
+
+    repaint();
 }
 
 float FFTGraphView::buildSpectrumPath()

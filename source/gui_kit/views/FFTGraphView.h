@@ -33,6 +33,9 @@ public:
 
     const juce::Path& getSpectrumPath() const noexcept { return spectrumPath; }
     float getActivity() const noexcept { return activity; }
+    /** How much of each earlier frame stays in the picture (0: every frame replaces the last;
+        the default 0.85 leaves a fading trail). */
+    void setImageFade (float newFade) noexcept { fade = newFade; }
     bool isActive() const noexcept { return active; }
     const juce::Image& getImage() const noexcept { return image; }
 
@@ -46,6 +49,9 @@ private:
     float activity = 0.0f;
     float maxActivity = 100.0f;
     float fade = 0.85f;
+    /** Frames after the last audio until the picture has faded out (0.85^40 < 1/255). */
+    static constexpr int framesToFadeOut = 40;
+    int idleFrames = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FFTGraphView)
 };
