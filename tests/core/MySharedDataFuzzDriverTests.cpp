@@ -70,28 +70,7 @@ TEST (UserFileFuzz, SeedsRandomAndMutatedInputsKeepTheReadersPromises)
         seeds.push_back (std::move (boundary));
     }
 
-    juce::Random random (0x05e7f11e);
-    int broken = 0;
-    juce::MemoryBlock firstBroken;
-
-    for (int i = 0; i < 3000; ++i)
-    {
-        juce::MemoryBlock input;
-
-        if (i % 3 == 0)
-        {
-            input.setSize ((size_t) random.nextInt (256));
-            random.fillBitsRandomly (input.getData(), input.getSize());
-        }
-        else
-        {
-            input = fervor::fuzz::mutate (seeds[(size_t) random.nextInt ((int) seeds.size())], random);
-        }
-
-        if (! feed (input) && broken++ == 0)
-            firstBroken = input;
-    }
-
-    EXPECT_EQ (broken, 0) << "first failing input: " << firstBroken.toBase64Encoding();
+    const auto [broken, firstBroken] = fervor::fuzz::feedMutations (seeds, feed, 0x05e7f11e, 3000);
+    EXPECT_EQ (broken, 0) << "first failing input: " << firstBroken;
     fervor::fuzz::userFileFuzzFolder().deleteRecursively();
 }

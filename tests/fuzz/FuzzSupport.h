@@ -6,6 +6,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <utility>
+#include <vector>
+
 namespace fervor::fuzz
 {
 /** Drops log lines: a fuzzer hands over thousands of refused inputs. */
@@ -112,5 +115,35 @@ inline juce::MemoryBlock mutate (const juce::MemoryBlock& seed, juce::Random& ra
     }
 
     return m;
+}
+/** Feeds a reader a run of inputs: every third one random bytes (up to maxNoiseBytes), the others
+    mutated seeds. Returns how many the feed called broken and the first of them in base64. */
+template <typename Feed>
+std::pair<int, juce::String> feedMutations (const std::vector<juce::MemoryBlock>& seeds, Feed&& feed,
+                                            juce::int64 randomSeed, int count, int maxNoiseBytes = 256)
+{
+    juce::Random random (randomSeed);
+    int broken = 0;
+    juce::String firstBroken;
+
+    for (int i = 0; i < count; ++i)
+    {
+        juce::MemoryBlock input;
+
+        if (i % 3 == 0)
+        {
+            input.setSize ((size_t) random.nextInt (maxNoiseBytes));
+            random.fillBitsRandomly (input.getData(), input.getSize());
+        }
+        else
+        {
+            input = mutate (seeds[(size_t) random.nextInt ((int) seeds.size())], random);
+        }
+
+        if (! feed (input) && broken++ == 0)
+            firstBroken = input.toBase64Encoding();
+    }
+
+    return { broken, firstBroken };
 }
 } // namespace fervor::fuzz

@@ -48,27 +48,6 @@ TEST (JsonReplyFuzz, SeedsRandomAndMutatedInputsKeepTheReadersPromises)
     EXPECT_TRUE (feed (bytesOf (juce::String::repeatedString ("{\"a\":", 300000))));
     EXPECT_TRUE (feed (bytesOf (juce::String::repeatedString ("[", 300000) + juce::String::repeatedString ("]", 300000))));
 
-    juce::Random random (0x150e);
-    int broken = 0;
-    juce::String firstBroken;
-
-    for (int i = 0; i < 3000; ++i)
-    {
-        juce::MemoryBlock input;
-
-        if (i % 3 == 0)
-        {
-            input.setSize ((size_t) random.nextInt (256));
-            random.fillBitsRandomly (input.getData(), input.getSize());
-        }
-        else
-        {
-            input = fervor::fuzz::mutate (seeds[(size_t) random.nextInt ((int) seeds.size())], random);
-        }
-
-        if (! feed (input) && broken++ == 0)
-            firstBroken = input.toBase64Encoding();
-    }
-
+    const auto [broken, firstBroken] = fervor::fuzz::feedMutations (seeds, feed, 0x150e, 3000);
     EXPECT_EQ (broken, 0) << "first failing input: " << firstBroken;
 }

@@ -50,27 +50,6 @@ TEST (PictureHeaderFuzz, SeedsNameTheirSizesAndMutationsKeepTheReadersPromises)
         seeds.push_back (bytes);
     }
 
-    juce::Random random (0x36);
-    int broken = 0;
-    juce::String firstBroken;
-
-    for (int i = 0; i < 4000; ++i)
-    {
-        juce::MemoryBlock input;
-
-        if (i % 3 == 0)
-        {
-            input.setSize ((size_t) random.nextInt (64));
-            random.fillBitsRandomly (input.getData(), input.getSize());
-        }
-        else
-        {
-            input = fervor::fuzz::mutate (seeds[(size_t) random.nextInt ((int) seeds.size())], random);
-        }
-
-        if (! feed (input) && broken++ == 0)
-            firstBroken = input.toBase64Encoding();
-    }
-
+    const auto [broken, firstBroken] = fervor::fuzz::feedMutations (seeds, feed, 0x36, 4000, 64);
     EXPECT_EQ (broken, 0) << "first failing input: " << firstBroken;
 }
