@@ -15,6 +15,12 @@
 #include <ctime>
 #include <dlfcn.h>
 
+namespace juce
+{
+// The message loop's own step (juce_events), the one runDispatchLoop repeats.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 double threadSeconds()
@@ -34,6 +40,23 @@ void ignoreXErrors()
     if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
         if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
             setHandler ([] (void*, void*) { return 0; });
+}
+
+/** Runs the message loop for a while as an application's does: blocked in the event queue until
+    something arrives. (runDispatchLoopUntil instead polls every millisecond, which alone costs
+    several percent of a core and hides what the editor costs.) */
+void runMessageLoopFor (int milliseconds)
+{
+    struct EndOfRun final : juce::Timer
+    {
+        bool due = false;
+        void timerCallback() override   { due = true; stopTimer(); }
+    } end;
+
+    end.startTimer (milliseconds);
+
+    while (! end.due)
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 void BM_ParametricEqEditorAtRest (benchmark::State& state)
@@ -63,7 +86,7 @@ void BM_ParametricEqEditorAtRest (benchmark::State& state)
     }
 
     // Let the start-up settle: the settings load, the first frames, the spectrum fading out.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);
+    runMessageLoopFor (3000);
     const auto rebuildsBefore = editor->graph.rebuilds;
     double busy = 0.0, wall = 0.0;
 
@@ -71,7 +94,7 @@ void BM_ParametricEqEditorAtRest (benchmark::State& state)
     {
         const auto cpu0 = threadSeconds();
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) state.range (0));
+        runMessageLoopFor ((int) state.range (0));
         const auto seconds = (juce::Time::getMillisecondCounterHiRes() - t0) * 0.001;
         busy += threadSeconds() - cpu0;
         wall += seconds;

@@ -2,6 +2,7 @@
 
 #include "gui_kit/ScreenAreas.h"
 #include "gui_kit/controls/QM_Slider.h"
+#include "params/ParameterAutomator.h"
 #include "support/GuiKitTestSupport.h"
 
 using namespace fervor::test;
@@ -216,6 +217,22 @@ TEST_F (ControlsSlider, NewParameterIsFollowed)
     second.setValueNotifyingHost (0.25f);
     pumpFor (50);
     EXPECT_EQ (s.getNameLabel()->getText(), "25 ");
+}
+
+TEST_F (ControlsSlider, FollowsARunningAutomationAndRestsWithoutOne)
+{
+    auto p = makeParam ("Cutoff");
+    QM_Slider s (p.get());
+    pumpFor (50);
+    EXPECT_FALSE (s.isTimerRunning()) << "nothing ticks at rest";
+
+    // An automation's step reaches the slider as a change of its parameter.
+    p->getAutomator()->setRunning (true);
+    p->setValueInCurrentRange (0.4f);
+    ASSERT_TRUE (pumpUntil ([&] { return s.isTimerRunning(); }));
+
+    p->getAutomator()->setRunning (false);
+    EXPECT_TRUE (pumpUntil ([&] { return ! s.isTimerRunning(); }));
 }
 
 TEST_F (ControlsSlider, GlowShowsLearnState)

@@ -29,7 +29,6 @@ QM_Slider::QM_Slider (MidiParam* p)
     attachment->sendInitialUpdate();
 
     param->addChangeListener (this);
-    startTimer (33);
 
     refresh();
 }
@@ -70,6 +69,11 @@ void QM_Slider::refresh()
     if (! isMouseButtonDown())
         setEnabled (param->isEnabled());
 
+    // A running automation moves the knob from the audio thread: follow it while it runs (every
+    // step it takes also comes here as a change); at rest nothing ticks.
+    if (param->isAutomationRunning() && ! isTimerRunning())
+        startTimer (automationFrameMs);
+
     repaint();
 }
 
@@ -80,8 +84,10 @@ void QM_Slider::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void QM_Slider::timerCallback()
 {
-    if (param != nullptr && param->isAutomationRunning())
-        repaint();
+    if (param == nullptr || ! param->isAutomationRunning())
+        stopTimer();   // one last frame drops the automation's range from the knob
+
+    repaint();
 }
 
 //==============================================================================

@@ -49,6 +49,9 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
 
+    /** Frame interval while an automation moves the parameter (no timer runs otherwise). */
+    static constexpr int automationFrameMs = 33;
+
     void labelTextChanged (juce::Label*) override {}
     void editorShown (juce::Label*, juce::TextEditor&) override {}
     void editorHidden (juce::Label*, juce::TextEditor& editor) override;
