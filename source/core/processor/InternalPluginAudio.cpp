@@ -126,6 +126,21 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     midi.addEvents (slicedMidiOut, 0, n, 0);
 }
 
+void InternalPlugin::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const AudioCallbackScope audioCallback;
+
+    // The host hands over its buffer as it is: an output channel that no input fills holds
+    // whatever the host left there (for an instrument, stale memory), so it is cleared here.
+    const auto n = buffer.getNumSamples();
+
+    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, n);
+
+    if (topLevel)
+        zeroBrokenChannels (buffer);
+}
+
 void InternalPlugin::processSlice (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
