@@ -62,7 +62,11 @@ for seed in "${seeds[@]}"; do
     # Mesa's llvmpipe JIT frees with free() what LLVM allocated with new, which AddressSanitizer
     # stops at once when the editor renders through OpenGL; Mesa's softpipe draws the same without
     # a JIT, so every sanitizer check stays on.
+    # The validator unloads the plug-in before it exits, so a leak report at its exit names no
+    # code of ours ("<unknown module>") and cannot be told from the validator's own: the leak check
+    # stays with the test processes, which load our code for their whole life.
     "${display[@]}" env ${FERVOR_PRELOAD:+LD_PRELOAD="$FERVOR_PRELOAD"} GALLIUM_DRIVER=softpipe \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
         "$pluginval" --strictness-level 10 --random-seed "$seed" --timeout-ms 120000 \
                      --output-dir "$run" --validate "$bundle" > "$run/console.txt" 2>&1
     status=$?
