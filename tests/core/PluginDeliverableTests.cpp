@@ -37,8 +37,8 @@ TEST (PluginDeliverable, Vst3BundleLoadsAndProcessesABlock)
     instance->releaseResources();
 }
 
-// The host asks the VST3 for its editor: the synth's controls inside the editor frame (the
-// 500 x 200 panel, a 4-pixel border and the 26-pixel top bar). Needs a display (xvfb-run).
+// The host asks the VST3 for its editor: the synth's editor inside the editor frame (its 1078 x 715
+// design, a 4-pixel border and the 26-pixel top bar). Needs a display (xvfb-run).
 TEST (PluginDeliverable, Vst3ShowsItsControlsInTheEditorFrame)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
@@ -62,8 +62,8 @@ TEST (PluginDeliverable, Vst3ShowsItsControlsInTheEditorFrame)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), 508);
-    EXPECT_EQ (editor->getHeight(), 234);
+    EXPECT_EQ (editor->getWidth(), 1078 + 8);
+    EXPECT_EQ (editor->getHeight(), 715 + 34);
 
     instance->editorBeingDeleted (editor.get());
     editor.reset();

@@ -97,16 +97,24 @@ private:
 class FailedPictureSaver : public ::testing::EmptyTestEventListener
 {
 public:
-    void OnTestStart (const ::testing::TestInfo&) override   { CheckedPictures::reset(); }
-    void OnTestEnd (const ::testing::TestInfo&) override     { CheckedPictures::reset(); }
+    void OnTestStart (const ::testing::TestInfo& test) override
+    {
+        CheckedPictures::reset();
+        currentTest = nameOf (test);
+    }
 
+    void OnTestEnd (const ::testing::TestInfo&) override
+    {
+        CheckedPictures::reset();
+        currentTest = {};
+    }
+
+    // GoogleTest calls this while it holds its own lock: asking it for the current test here
+    // would wait on that lock for ever, so the name comes from OnTestStart.
     void OnTestPartResult (const ::testing::TestPartResult& result) override
     {
-        if (! result.failed())
-            return;
-
-        if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
-            CheckedPictures::saveAfterFailure (nameOf (*test));
+        if (result.failed() && currentTest.isNotEmpty())
+            CheckedPictures::saveAfterFailure (currentTest);
     }
 
     /** <Suite>.<Test>, with the slashes of parameterised names made file-name safe. */
@@ -114,5 +122,8 @@ public:
     {
         return (juce::String (test.test_suite_name()) + "." + test.name()).replaceCharacter ('/', '_');
     }
+
+private:
+    juce::String currentTest;
 };
 } // namespace fervor::test
