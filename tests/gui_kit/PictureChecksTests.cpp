@@ -23,14 +23,16 @@ TEST (PictureChecks, AFailedCheckSavesThePicturesTheTestExamined)
     first.deleteFile();
     second.deleteFile();
 
+    // The runner's listener as it sees the test: started, then a check fails.
+    FailedPictureSaver saver;
+    saver.OnTestStart (*test);
+
     // Two pictures read by the checks, the first one twice.
     const auto red = filled (juce::Colours::red), blue = filled (juce::Colours::blue);
     EXPECT_EQ (pixels::countNear (red, {}, juce::Colours::red), 40 * 30);
     EXPECT_TRUE (pixels::isUniform (red));
     EXPECT_FALSE (sameImages (red, blue));
 
-    // What the runner's listener does when a check of the test fails.
-    FailedPictureSaver saver;
     saver.OnTestPartResult (::testing::TestPartResult (::testing::TestPartResult::kNonFatalFailure, __FILE__, __LINE__, "a check failed"));
 
     ASSERT_TRUE (first.existsAsFile());
