@@ -21,4 +21,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export FERVOR_PRIVATE_DISPLAY=1
 
 cd "$build"
-ctest --output-on-failure -j"$jobs" --timeout 600
+rm -f Testing/Temporary/LastTestsFailed.log
+status=0
+ctest --output-on-failure -j"$jobs" --timeout 600 || status=$?
+[ $status -eq 0 ] || "$root/scripts/print-failures.sh" Testing/Temporary
+exit $status
