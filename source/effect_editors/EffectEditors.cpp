@@ -39,6 +39,12 @@
 #include "effects/Vocoder.h"
 #include "synth/lfo/WaveGenProcessor.h"
 #include "gui_kit/views/FFTGraphView.h"
+#include "effect_editors/GlitchMachineUI.h"
+#include "effects/GlitchProcessor.h"
+#include "effect_editors/GaterMachineUI.h"
+#include "effects/GaterProcessor.h"
+#include "effect_editors/StutterUI.h"
+#include "effects/StutterProcessor.h"
 
 void installEffectEditors()
 {
@@ -63,4 +69,7 @@ void installEffectEditors()
     EffectEditorRegistry::add<DynFilterProcessor, DynAutoFilterUI>();
     EffectEditorRegistry::add<BitCrusherProcessor, BitCrusherUI>();
     EffectEditorRegistry::add<SkewboxProcessor, SkewboxUI>();
+    EffectEditorRegistry::add<GlitchProcessor, GlitchMachineUI>();
+    EffectEditorRegistry::add<GaterProcessor, GaterMachineUI>();
+    EffectEditorRegistry::add<StutterProcessor, StutterUI>();
 }

@@ -14,6 +14,9 @@
 #include "effects/DynFilterProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
 #include "effects/FlangerProcessor.h"
+#include "effects/GaterProcessor.h"
+#include "effects/GlitchProcessor.h"
+#include "effects/StutterProcessor.h"
 #include "effects/GainProcessor.h"
 #include "effects/GraphicEQProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
@@ -152,6 +155,25 @@ const std::vector<LayoutCase>& layoutCases()
             { "graph", R (237, 170, 144, 50) }, { "p16", R (237, 220, 144, 15) }, { "p17", R (222, 170, 15, 50) },
             { "p18", R (237, 235, 72, 15) }, { "p19", R (309, 235, 72, 15) }, { "p0", R (385, 0, 15, 250) },
             { "p1", R() }, { "p7", R() }, { "p8", R() } } },
+
+        { "glitch machine", makeRig<GlitchProcessor>, 720, 300,
+          { { "input", R (0, 0, 40, 201) }, { "output", R (680, 0, 40, 201) }, { "input view", R (44, 0, 421, 46) },
+            { "steps", R (44, 50, 421, 150) }, { "p3", R (44, 216, 52, 84) }, { "p4", R (96, 216, 52, 84) },
+            { "p5", R (148, 216, 52, 84) }, { "p6", R (200, 216, 52, 84) }, { "p8", R (256, 216, 52, 84) },
+            { "p9", R (308, 216, 52, 84) }, { "p10", R (360, 216, 52, 84) }, { "p7", R (412, 216, 52, 84) },
+            { "chart", R (481, 0, 195, 188) }, { "p13", R (481, 188, 195, 14) }, { "p14", R (469, 0, 12, 188) },
+            { "graph", R (481, 204, 195, 80) }, { "p15", R (481, 284, 97, 14) }, { "p17", R (578, 284, 97, 14) },
+            { "p16", R (469, 204, 12, 80) }, { "p0", R() }, { "p1", R() }, { "p2", R() }, { "p11", R() },
+            { "p12", R() }, { "p18", R() } } },
+
+        { "chance gate", makeRig<GaterProcessor>, 250, 200,
+          { { "steps", R (0, 0, 250, 100) }, { "p0", R (0, 105, 100, 100) }, { "p1", R (100, 105, 100, 100) } } },
+
+        { "stutter", makeRig<StutterProcessor>, 700, 250,
+          { { "measure", R (4, 4, 692, 117) }, { "Gate", R (4, 129, 100, 25) }, { "Dynamics", R (4, 159, 100, 25) },
+            { "p2", R (150, 129, 80, 80) }, { "p3", R (230, 129, 80, 80) }, { "p4", R (310, 129, 80, 80) },
+            { "p5", R (390, 129, 80, 80) }, { "p6", R (470, 129, 80, 80) }, { "p7", R (550, 129, 80, 80) },
+            { "p0", R() }, { "p1", R() } } },
     };
 
     return cases;
