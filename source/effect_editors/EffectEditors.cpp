@@ -45,6 +45,14 @@
 #include "effects/GaterProcessor.h"
 #include "effect_editors/StutterUI.h"
 #include "effects/StutterProcessor.h"
+#include "effect_editors/CompressorUI.h"
+#include "effect_editors/EmbertineProcessorUI.h"
+#include "effect_editors/MBandCompressorUI.h"
+#include "effect_editors/OverdriveUI.h"
+#include "effects/CompressorProcessor.h"
+#include "effects/EmbertineProcessor.h"
+#include "effects/MBandCompressorProcessor.h"
+#include "effects/OverdriveProcessor.h"
 
 void installEffectEditors()
 {
@@ -72,4 +80,8 @@ void installEffectEditors()
     EffectEditorRegistry::add<GlitchProcessor, GlitchMachineUI>();
     EffectEditorRegistry::add<GaterProcessor, GaterMachineUI>();
     EffectEditorRegistry::add<StutterProcessor, StutterUI>();
+    EffectEditorRegistry::add<CompressorProcessor, CompressorUI>();
+    EffectEditorRegistry::add<EmbertineProcessor, EmbertineProcessorUI>();
+    EffectEditorRegistry::add<OverdriveProcessor, OverdriveUI>();
+    EffectEditorRegistry::add<MBandCompressorProcessor> ([] (MBandCompressorProcessor& p) -> juce::Component* { auto* e = new MBandCompressorUI (p); e->setSize (400, 200); return e; });
 }

@@ -13,7 +13,10 @@
 #include "effects/DelayProcessor.h"
 #include "effects/DynFilterProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
+#include "effects/EmbertineProcessor.h"
 #include "effects/FlangerProcessor.h"
+#include "effects/MBandCompressorProcessor.h"
+#include "effects/OverdriveProcessor.h"
 #include "effects/GaterProcessor.h"
 #include "effects/GlitchProcessor.h"
 #include "effects/StutterProcessor.h"
@@ -174,6 +177,22 @@ const std::vector<LayoutCase>& layoutCases()
             { "p2", R (150, 129, 80, 80) }, { "p3", R (230, 129, 80, 80) }, { "p4", R (310, 129, 80, 80) },
             { "p5", R (390, 129, 80, 80) }, { "p6", R (470, 129, 80, 80) }, { "p7", R (550, 129, 80, 80) },
             { "p0", R() }, { "p1", R() } } },
+
+        { "embertine", makeRig<EmbertineProcessor>, 670, 280,
+          { { "equaliser", R (0, 4, 612, 276) }, { "limit button", R (616, 4, 50, 22) }, { "filter button", R (616, 26, 50, 22) },
+            { "p3", R (616, 52, 50, 110) }, { "p1", R (616, 166, 50, 110) }, { "p0", R() }, { "p2", R() },
+            { "p4", R() }, { "p5", R() }, { "curve", R() } } },
+
+        { "overdrive", makeRig<OverdriveProcessor>, 700, 220,
+          { { "p2", R (0, 0, 20, 220) }, { "scope", R (24, 12, 280, 120) }, { "p3", R (24, 136, 53, 84) },
+            { "p4", R (88, 136, 53, 84) }, { "p5", R (153, 136, 53, 84) }, { "p6", R (217, 136, 53, 84) },
+            { "p7", R (282, 136, 53, 84) }, { "equaliser", R (308, 12, 140, 203) }, { "curve", R (472, 12, 188, 188) },
+            { "p12", R (455, 12, 15, 188) }, { "p13", R (472, 200, 188, 15) }, { "p14", R (665, 12, 15, 188) },
+            { "p1", R (682, 12, 15, 188) }, { "p0", R() }, { "p8", R() }, { "p11", R() } } },
+
+        { "multiband compressor", makeRig<MBandCompressorProcessor>, 400, 200,
+          { { "p1", R (10, 20, 35, 35) }, { "p2", R (10, 60, 35, 35) }, { "p4", R (10, 100, 35, 35) },
+            { "meters", R (50, 20, 260, 120) }, { "p0", R() }, { "p3", R() } } },
     };
 
     return cases;
