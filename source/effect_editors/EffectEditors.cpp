@@ -53,6 +53,8 @@
 #include "effects/EmbertineProcessor.h"
 #include "effects/MBandCompressorProcessor.h"
 #include "effects/OverdriveProcessor.h"
+#include "effect_editors/LimiterUI.h"
+#include "effects/LimiterProcessor.h"
 
 void installEffectEditors()
 {
@@ -81,6 +83,7 @@ void installEffectEditors()
     EffectEditorRegistry::add<GaterProcessor, GaterMachineUI>();
     EffectEditorRegistry::add<StutterProcessor, StutterUI>();
     EffectEditorRegistry::add<CompressorProcessor, CompressorUI>();
+    EffectEditorRegistry::add<LimiterProcessor, LimiterUI>();
     EffectEditorRegistry::add<EmbertineProcessor, EmbertineProcessorUI>();
     EffectEditorRegistry::add<OverdriveProcessor, OverdriveUI>();
     EffectEditorRegistry::add<MBandCompressorProcessor> ([] (MBandCompressorProcessor& p) -> juce::Component* { auto* e = new MBandCompressorUI (p); e->setSize (400, 200); return e; });
