@@ -55,6 +55,8 @@
 #include "effects/OverdriveProcessor.h"
 #include "effect_editors/LimiterUI.h"
 #include "effects/LimiterProcessor.h"
+#include "effect_editors/RingModUI.h"
+#include "effects/RingModProcessor.h"
 
 void installEffectEditors()
 {
@@ -84,6 +86,7 @@ void installEffectEditors()
     EffectEditorRegistry::add<StutterProcessor, StutterUI>();
     EffectEditorRegistry::add<CompressorProcessor, CompressorUI>();
     EffectEditorRegistry::add<LimiterProcessor, LimiterUI>();
+    EffectEditorRegistry::add<RingModProcessor, RingModUI>();
     EffectEditorRegistry::add<EmbertineProcessor, EmbertineProcessorUI>();
     EffectEditorRegistry::add<OverdriveProcessor, OverdriveUI>();
     EffectEditorRegistry::add<MBandCompressorProcessor> ([] (MBandCompressorProcessor& p) -> juce::Component* { auto* e = new MBandCompressorUI (p); e->setSize (400, 200); return e; });

@@ -25,6 +25,7 @@
 #include "effects/MultiBandEQProcessor.h"
 #include "effects/ParametricEQProcessor.h"
 #include "effects/ReverbProcessor.h"
+#include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
 #include "effects/TremoloProcessor.h"
 #include "effects/VibratoProcessor.h"
@@ -193,6 +194,16 @@ const std::vector<LayoutCase>& layoutCases()
         { "multiband compressor", makeRig<MBandCompressorProcessor>, 400, 200,
           { { "p1", R (10, 20, 35, 35) }, { "p2", R (10, 60, 35, 35) }, { "p4", R (10, 100, 35, 35) },
             { "meters", R (50, 20, 260, 120) }, { "p0", R() }, { "p3", R() } } },
+
+        { "ring modulator", makeRig<RingModProcessor>, 620, 400,
+          { { "p1", R (0, 0, 13, 387) }, { "scope", R (13, 0, 413, 387) }, { "p2", R (13, 387, 413, 14) },   // (a bar is never lower than 14)
+           
+            { "graph", R (426, 0, 194, 100) }, { "p3", R (426, 100, 97, 20) }, { "p4", R (523, 100, 97, 20) },
+            { "p5", R (426, 124, 97, 20) }, { "p6", R (523, 124, 97, 20) }, { "Flanger", R (430, 152, 63, 20) },
+            { "Chorus", R (493, 152, 63, 20) }, { "Filter", R (556, 152, 63, 20) }, { "p8", R (430, 172, 63, 76) },
+            { "p9", R (430, 248, 63, 76) }, { "p10", R (430, 324, 63, 76) }, { "p12", R (493, 172, 63, 76) },
+            { "p16", R (556, 172, 63, 76) }, { "p18", R (556, 324, 63, 76) }, { "p0", R() }, { "p7", R() },
+            { "p11", R() }, { "p15", R() } } },
     };
 
     return cases;
