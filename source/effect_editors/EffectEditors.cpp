@@ -57,6 +57,8 @@
 #include "effects/LimiterProcessor.h"
 #include "effect_editors/RingModUI.h"
 #include "effects/RingModProcessor.h"
+#include "effect_editors/VaultsongUI.h"
+#include "effects/VaultsongProcessor.h"
 
 void installEffectEditors()
 {
@@ -87,6 +89,7 @@ void installEffectEditors()
     EffectEditorRegistry::add<CompressorProcessor, CompressorUI>();
     EffectEditorRegistry::add<LimiterProcessor, LimiterUI>();
     EffectEditorRegistry::add<RingModProcessor, RingModUI>();
+    EffectEditorRegistry::add<VaultsongProcessor, VaultsongUI>();
     EffectEditorRegistry::add<EmbertineProcessor, EmbertineProcessorUI>();
     EffectEditorRegistry::add<OverdriveProcessor, OverdriveUI>();
     EffectEditorRegistry::add<MBandCompressorProcessor> ([] (MBandCompressorProcessor& p) -> juce::Component* { auto* e = new MBandCompressorUI (p); e->setSize (400, 200); return e; });
