@@ -52,15 +52,6 @@ GlitchMachineUI::GlitchMachineUI (GlitchProcessor& p)
         if (auto* s = sliders[i])
             s->forceKnob = true;
 
-    sliders.rename (P::pitchChanceIndex, "Chance");
-    sliders.rename (P::pitchShiftIndex, "Amount");
-    sliders.rename (P::pitchRampIndex, "Ramp");
-    sliders.rename (P::reverseChanceIndex, "Reverse");
-    sliders.rename (filterSlider (F::freqIndex), "Freq");
-    sliders.rename (filterSlider (F::resIndex), "Res");
-    sliders.rename (filterSlider (F::lfoFreqIndex), "Freq");
-    sliders.rename (filterSlider (F::lfoAmpIndex), "%");
-    sliders.rename (filterSlider (F::lfoWarpIndex), "Skew");
 
     chart = std::make_unique<BrickWallChart> (p.filter);
     chart->setName ("chart");
@@ -135,4 +126,15 @@ void GlitchMachineUI::resized()
     sliders.place (filterSlider (F::lfoFreqIndex), { x, lfoGraph->getBottom(), half, 12 });
     sliders.place (filterSlider (F::lfoWarpIndex), { x + half, lfoGraph->getBottom(), half, 12 });
     sliders.place (filterSlider (F::lfoAmpIndex), { x - 12, top, 12, lfoGraph->getHeight() });
+
+    // Captions of their own (set after placing: a slider builds its caption when laid out).
+    sliders.rename (P::pitchChanceIndex, "Chance");
+    sliders.rename (P::pitchShiftIndex, "Amount");
+    sliders.rename (P::pitchRampIndex, "Ramp");
+    sliders.rename (P::reverseChanceIndex, "Reverse");
+    sliders.rename (filterSlider (F::freqIndex), "Freq");
+    sliders.rename (filterSlider (F::resIndex), "Res");
+    sliders.rename (filterSlider (F::lfoFreqIndex), "Freq");
+    sliders.rename (filterSlider (F::lfoAmpIndex), "%");
+    sliders.rename (filterSlider (F::lfoWarpIndex), "Skew");
 }

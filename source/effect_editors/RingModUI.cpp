@@ -40,15 +40,6 @@ RingModUI::RingModUI (RingModProcessor& p)
         if (auto* s = sliders[i])
             s->forceKnob = true;
 
-    sliders.rename (P::warpIndex, "Skew");
-    for (auto i : { (int) P::flangerMixIndex, (int) P::chorusMixIndex, (int) P::filterMixIndex })
-    {
-        sliders.rename (i, "Mix");
-        sliders.rename (i + 1, "Freq");
-    }
-    sliders.rename (P::flangerFeedbackIndex, "Feedback");
-    sliders.rename (P::chorusDepthIndex, "Depth");
-    sliders.rename (P::filterResIndex, "Res");
 
     p.carrier.addChangeListener (this);
     waveGraph->getWaveSelector().addChangeListener (this);
@@ -159,4 +150,15 @@ void RingModUI::resized()
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r)
             sliders.place (columns[c] + r, { B + c * F, D + r * M, F, M });
+
+    // Captions of their own (set after placing: a slider builds its caption when laid out).
+    sliders.rename (P::warpIndex, "Skew");
+    for (auto i : { (int) P::flangerMixIndex, (int) P::chorusMixIndex, (int) P::filterMixIndex })
+    {
+        sliders.rename (i, "Mix");
+        sliders.rename (i + 1, "Freq");
+    }
+    sliders.rename (P::flangerFeedbackIndex, "Feedback");
+    sliders.rename (P::chorusDepthIndex, "Depth");
+    sliders.rename (P::filterResIndex, "Res");
 }
