@@ -36,6 +36,34 @@ ChanceSequenceUI::~ChanceSequenceUI()
     stopTimer();
 }
 
+int ChanceSequenceUI::playPositionX() const
+{
+    auto& transport = shared->getPlayHead();
+    const auto bar = transport.getPpqPosition().value_or (0.0) / (double) juce::jmax (1, transport.getNumerator());
+    return (int) ((float) getWidth() * (float) (bar - std::floor (bar)));
+}
+
+juce::int64 ChanceSequenceUI::shownState() const
+{
+    juce::int64 state = playPositionX() * 31 + sequence.getLastFiredStep();
+
+    for (int i = 0; i < ChanceSequence::numSteps; ++i)
+        state = state * 131 + (juce::int64) (sequence.getProbability (i) * 1000.0f);
+
+    return state;
+}
+
+void ChanceSequenceUI::timerCallback()
+{
+    const auto state = shownState();
+
+    if (state != lastShown)
+    {
+        lastShown = state;
+        repaint();
+    }
+}
+
 int ChanceSequenceUI::stepAt (float x, float width) noexcept
 {
     if (! (width > 0.0f))
@@ -111,15 +139,10 @@ void ChanceSequenceUI::paint (juce::Graphics& g)
     }
 
     // Where the transport is in the measure.
-    auto& transport = shared->getPlayHead();
-    const auto ppq = transport.getPpqPosition().value_or (0.0);
-    const auto bar = ppq / (double) juce::jmax (1, transport.getNumerator());
-    const auto place = bar - std::floor (bar);
-
     if (h - 2 > 2)
     {
         g.setColour (findColour (Palette::accent));
-        g.fillRect ((float) (int) (fw * (float) place), 2.0f, 1.0f, fh - 4.0f);
+        g.fillRect ((float) playPositionX(), 2.0f, 1.0f, fh - 4.0f);
     }
 
     drawGraphBackground (g, *this);

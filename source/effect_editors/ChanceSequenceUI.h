@@ -14,7 +14,8 @@ class MySharedData;
 
     A press or a drag sets the step under the mouse to the chance of its height (top 1, bottom 0)
     straight in the effect's sequence, which the audio thread reads at its next step; the
-    sequence's own state carries the chances. Message thread; repaints every 100 ms.
+    sequence's own state carries the chances. Message thread; looks every 100 ms and repaints
+    only when something it shows changed.
 */
 class ChanceSequenceUI : public ColorShiftingComponent,
                          public juce::Timer
@@ -28,7 +29,8 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseEnter (const juce::MouseEvent&) override  { repaint(); }
     void mouseExit (const juce::MouseEvent&) override   { repaint(); }
-    void timerCallback() override                       { repaint(); }
+    /** Repaints when a chance, the fired step or the play position's pixel changed. */
+    void timerCallback() override;
 
     /** Sets the step under a point of the view to the chance of its height; false (nothing
         changed) left of the view or right of it. */
@@ -38,8 +40,13 @@ public:
     static int stepAt (float x, float width) noexcept;
 
 private:
+    /** What the view shows, to tell whether a tick has anything new. */
+    juce::int64 shownState() const;
+    int playPositionX() const;
+
     ChanceSequence& sequence;
     std::shared_ptr<MySharedData> shared;
+    juce::int64 lastShown = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChanceSequenceUI)
 };

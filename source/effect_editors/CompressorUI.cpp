@@ -53,6 +53,17 @@ CompressorUI::ShaperLED::ShaperLED (std::function<float()> l)
     startTimer (50);
 }
 
+void CompressorUI::ShaperLED::timerCallback()
+{
+    const auto now = juce::jlimit (0.0f, 1.0f, level());
+
+    if (std::abs (now - shown) > 0.002f)
+    {
+        shown = now;
+        repaint();
+    }
+}
+
 void CompressorUI::ShaperLED::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
@@ -75,6 +86,17 @@ juce::String CompressorUI::RMSLabel::readout (float gain)
 {
     const auto db = gain > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (gain)) : -100.0f;
     return juce::String (db, 1);
+}
+
+void CompressorUI::RMSLabel::timerCallback()
+{
+    const auto now = readout (left()) + "|" + readout (right());
+
+    if (now != shown)
+    {
+        shown = now;
+        repaint();
+    }
 }
 
 void CompressorUI::RMSLabel::paint (juce::Graphics& g)

@@ -26,34 +26,36 @@ class CompressorUI : public ColorShiftingComponent,
                      public juce::ChangeListener
 {
 public:
-    /** The saturation stages' activity as a lit LED. Repaints every 50 ms. */
+    /** The saturation stages' activity as a lit LED. Looks every 50 ms, repaints on a change. */
     class ShaperLED : public juce::Component,
                       public juce::Timer
     {
     public:
         explicit ShaperLED (std::function<float()> level);
         void paint (juce::Graphics& g) override;
-        void timerCallback() override { repaint(); }
+        void timerCallback() override;
 
     private:
         std::function<float()> level;
+        float shown = -1.0f;
     };
 
-    /** A pair of linear gains read out in dB, the component's name as caption. Repaints every
-        50 ms. */
+    /** A pair of linear gains read out in dB, the component's name as caption. Looks every
+        50 ms, repaints when a readout changed. */
     class RMSLabel : public juce::Component,
                      public juce::Timer
     {
     public:
         RMSLabel (const juce::String& caption, std::function<float()> left, std::function<float()> right);
         void paint (juce::Graphics& g) override;
-        void timerCallback() override { repaint(); }
+        void timerCallback() override;
 
         /** The readout of a linear gain: dB with one decimal, -100.0 for 0 or below. */
         static juce::String readout (float gain);
 
     private:
         std::function<float()> left, right;
+        juce::String shown;
     };
 
     explicit CompressorUI (CompressorProcessor& processor);

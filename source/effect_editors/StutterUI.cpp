@@ -107,8 +107,16 @@ int StutterUI::MeasureViewer::renderNewColumns()
 
 void StutterUI::MeasureViewer::timerCallback()
 {
-    renderNewColumns();
-    repaint();
+    // Repainted when the waveform grew or the grain moved; the processor's change messages
+    // repaint it for parameter changes.
+    const std::array<float, 3> grain { (float) processor->getGrainStart(), processor->getGrainReadPosition(),
+                                       enabledParam != nullptr ? enabledParam->getPlainValue() : 0.0f };
+
+    if (renderNewColumns() > 0 || grain != lastGrain)
+    {
+        lastGrain = grain;
+        repaint();
+    }
 }
 
 void StutterUI::MeasureViewer::resized()

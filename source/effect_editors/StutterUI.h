@@ -2,6 +2,8 @@
 
 #include "effect_editors/EditorSliders.h"
 
+#include <array>
+
 class StutterProcessor;
 
 /**
@@ -54,6 +56,7 @@ public:
         int lastPosition = 0;
         juce::Point<float> lastPoint;
         bool inGesture = false;
+        std::array<float, 3> lastGrain {};
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeasureViewer)
     };

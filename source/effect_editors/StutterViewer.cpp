@@ -19,6 +19,18 @@ StutterViewer::~StutterViewer()
     stopTimer();
 }
 
+void StutterViewer::timerCallback()
+{
+    const std::array<double, 3> shown { (double) processor.getFragmentStart(), (double) processor.getFragmentEnd(),
+                                        processor.getReadPosition() };
+
+    if (shared->getPlayHead().isPlaying() || shown != lastShown)
+    {
+        lastShown = shown;
+        repaint();
+    }
+}
+
 float StutterViewer::levelAt (int start, int k) const
 {
     const auto& ring = processor.getCaptureRing();
