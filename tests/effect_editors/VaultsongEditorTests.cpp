@@ -11,6 +11,8 @@
 #include "effects/VaultsongProcessor.h"
 #include "effects/WavFiles.h"
 #include "support/FakeWebService.h"
+#include "support/ImageChecks.h"
+#include "support/Snapshots.h"
 #include "support/ProcessorWaits.h"
 #include "support/ScopedHook.h"
 #include "online/windows/SearchPanelHook.h"
@@ -90,6 +92,14 @@ TEST_F (VaultsongEditorTest, AChosenResponseIsLoadedAndComesBackFromTheStateInAF
     ASSERT_TRUE (waitUntilIdle (reopened));
     ASSERT_TRUE (pumpUntil ([&] { return reopened.getImpulseResponseFile() == response; }, 10000));
     EXPECT_TRUE (reopened.getLastLoadError().isEmpty());
+
+    // The file goes away later: the editor says the response is not loaded any more.
+    const auto box = R (editor.getWidth() / 2 - 200, editor.getHeight() / 2 - 20, 400, 40);
+    EXPECT_EQ (pixels::countNear (render (editor), box, juce::Colour (0xffff8c00), 60), 0);
+    ASSERT_TRUE (response.deleteFile());
+    const auto picture = render (editor);
+    savePng (picture, "vaultsong not loaded");
+    EXPECT_GE (pixels::countNear (picture, box, juce::Colour (0xffff8c00), 60), 40);
 }
 
 TEST_F (VaultsongEditorTest, ThePictureFallsBackToTheLocalFolderAndFollowsTheReplysLink)
