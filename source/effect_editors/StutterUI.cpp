@@ -94,11 +94,16 @@ int StutterUI::MeasureViewer::renderNewColumns()
         g.strokePath (outline, juce::PathStrokeType (1.2f));
     }
 
+    // Less than a column further: drawn once the column is complete. At the end of the bar the
+    // next tick starts again from the left edge.
+    if (c1 == c0 && a != n)
+        return 0;
+
     lastPosition = a;
 
-    if (lastPosition == n || c1 == c0)
+    if (lastPosition == n)
     {
-        lastPosition = lastPosition == n ? 0 : lastPosition;
+        lastPosition = 0;
         lastPoint.x = 0.0f;
     }
 
