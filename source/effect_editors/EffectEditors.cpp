@@ -39,6 +39,26 @@
 #include "effects/Vocoder.h"
 #include "synth/lfo/WaveGenProcessor.h"
 #include "gui_kit/views/FFTGraphView.h"
+#include "effect_editors/GlitchMachineUI.h"
+#include "effects/GlitchProcessor.h"
+#include "effect_editors/GaterMachineUI.h"
+#include "effects/GaterProcessor.h"
+#include "effect_editors/StutterUI.h"
+#include "effects/StutterProcessor.h"
+#include "effect_editors/CompressorUI.h"
+#include "effect_editors/EmbertineProcessorUI.h"
+#include "effect_editors/MBandCompressorUI.h"
+#include "effect_editors/OverdriveUI.h"
+#include "effects/CompressorProcessor.h"
+#include "effects/EmbertineProcessor.h"
+#include "effects/MBandCompressorProcessor.h"
+#include "effects/OverdriveProcessor.h"
+#include "effect_editors/LimiterUI.h"
+#include "effects/LimiterProcessor.h"
+#include "effect_editors/RingModUI.h"
+#include "effects/RingModProcessor.h"
+#include "effect_editors/VaultsongUI.h"
+#include "effects/VaultsongProcessor.h"
 
 void installEffectEditors()
 {
@@ -63,4 +83,14 @@ void installEffectEditors()
     EffectEditorRegistry::add<DynFilterProcessor, DynAutoFilterUI>();
     EffectEditorRegistry::add<BitCrusherProcessor, BitCrusherUI>();
     EffectEditorRegistry::add<SkewboxProcessor, SkewboxUI>();
+    EffectEditorRegistry::add<GlitchProcessor, GlitchMachineUI>();
+    EffectEditorRegistry::add<GaterProcessor, GaterMachineUI>();
+    EffectEditorRegistry::add<StutterProcessor, StutterUI>();
+    EffectEditorRegistry::add<CompressorProcessor, CompressorUI>();
+    EffectEditorRegistry::add<LimiterProcessor, LimiterUI>();
+    EffectEditorRegistry::add<RingModProcessor, RingModUI>();
+    EffectEditorRegistry::add<VaultsongProcessor, VaultsongUI>();
+    EffectEditorRegistry::add<EmbertineProcessor, EmbertineProcessorUI>();
+    EffectEditorRegistry::add<OverdriveProcessor, OverdriveUI>();
+    EffectEditorRegistry::add<MBandCompressorProcessor> ([] (MBandCompressorProcessor& p) -> juce::Component* { auto* e = new MBandCompressorUI (p); e->setSize (400, 200); return e; });
 }

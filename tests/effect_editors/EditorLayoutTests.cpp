@@ -13,12 +13,19 @@
 #include "effects/DelayProcessor.h"
 #include "effects/DynFilterProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
+#include "effects/EmbertineProcessor.h"
 #include "effects/FlangerProcessor.h"
+#include "effects/MBandCompressorProcessor.h"
+#include "effects/OverdriveProcessor.h"
+#include "effects/GaterProcessor.h"
+#include "effects/GlitchProcessor.h"
+#include "effects/StutterProcessor.h"
 #include "effects/GainProcessor.h"
 #include "effects/GraphicEQProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
 #include "effects/ParametricEQProcessor.h"
 #include "effects/ReverbProcessor.h"
+#include "effects/RingModProcessor.h"
 #include "effects/SkewboxProcessor.h"
 #include "effects/TremoloProcessor.h"
 #include "effects/VibratoProcessor.h"
@@ -152,6 +159,51 @@ const std::vector<LayoutCase>& layoutCases()
             { "graph", R (237, 170, 144, 50) }, { "p16", R (237, 220, 144, 15) }, { "p17", R (222, 170, 15, 50) },
             { "p18", R (237, 235, 72, 15) }, { "p19", R (309, 235, 72, 15) }, { "p0", R (385, 0, 15, 250) },
             { "p1", R() }, { "p7", R() }, { "p8", R() } } },
+
+        { "glitch machine", makeRig<GlitchProcessor>, 720, 300,
+          { { "input", R (0, 0, 40, 201) }, { "output", R (680, 0, 40, 201) }, { "input view", R (44, 0, 421, 46) },
+            { "steps", R (44, 50, 421, 150) }, { "p3", R (44, 216, 52, 84) }, { "p4", R (96, 216, 52, 84) },
+            { "p5", R (148, 216, 52, 84) }, { "p6", R (200, 216, 52, 84) }, { "p8", R (256, 216, 52, 84) },
+            { "p9", R (308, 216, 52, 84) }, { "p10", R (360, 216, 52, 84) }, { "p7", R (412, 216, 52, 84) },
+            { "chart", R (481, 0, 195, 188) }, { "p13", R (481, 188, 195, 14) }, { "p14", R (469, 0, 12, 188) },
+            { "graph", R (481, 204, 195, 80) }, { "p15", R (481, 284, 97, 14) }, { "p17", R (578, 284, 97, 14) },
+            { "p16", R (469, 204, 12, 80) }, { "p0", R() }, { "p1", R() }, { "p2", R() }, { "p11", R() },
+            { "p12", R() }, { "p18", R() } } },
+
+        { "chance gate", makeRig<GaterProcessor>, 250, 200,
+          { { "steps", R (0, 0, 250, 100) }, { "p0", R (0, 105, 100, 100) }, { "p1", R (100, 105, 100, 100) } } },
+
+        { "stutter", makeRig<StutterProcessor>, 700, 250,
+          { { "measure", R (4, 4, 692, 117) }, { "Gate", R (4, 129, 100, 25) }, { "Dynamics", R (4, 159, 100, 25) },
+            { "p2", R (150, 129, 80, 80) }, { "p3", R (230, 129, 80, 80) }, { "p4", R (310, 129, 80, 80) },
+            { "p5", R (390, 129, 80, 80) }, { "p6", R (470, 129, 80, 80) }, { "p7", R (550, 129, 80, 80) },
+            { "p0", R() }, { "p1", R() } } },
+
+        { "embertine", makeRig<EmbertineProcessor>, 670, 280,
+          { { "equaliser", R (0, 4, 612, 276) }, { "limit button", R (616, 4, 50, 22) }, { "filter button", R (616, 26, 50, 22) },
+            { "p3", R (616, 52, 50, 110) }, { "p1", R (616, 166, 50, 110) }, { "p0", R() }, { "p2", R() },
+            { "p4", R() }, { "p5", R() }, { "curve", R() } } },
+
+        { "overdrive", makeRig<OverdriveProcessor>, 700, 220,
+          { { "p2", R (0, 0, 20, 220) }, { "scope", R (24, 12, 280, 120) }, { "p3", R (24, 136, 53, 84) },
+            { "p4", R (88, 136, 53, 84) }, { "p5", R (153, 136, 53, 84) }, { "p6", R (217, 136, 53, 84) },
+            { "p7", R (282, 136, 53, 84) }, { "equaliser", R (308, 12, 140, 203) }, { "curve", R (472, 12, 188, 188) },
+            { "p12", R (455, 12, 15, 188) }, { "p13", R (472, 200, 188, 15) }, { "p14", R (665, 12, 15, 188) },
+            { "p1", R (682, 12, 15, 188) }, { "p0", R() }, { "p8", R() }, { "p11", R() } } },
+
+        { "multiband compressor", makeRig<MBandCompressorProcessor>, 400, 200,
+          { { "p1", R (10, 20, 35, 35) }, { "p2", R (10, 60, 35, 35) }, { "p4", R (10, 100, 35, 35) },
+            { "meters", R (50, 20, 260, 120) }, { "p0", R() }, { "p3", R() } } },
+
+        { "ring modulator", makeRig<RingModProcessor>, 620, 400,
+          { { "p1", R (0, 0, 13, 387) }, { "scope", R (13, 0, 413, 387) }, { "p2", R (13, 387, 413, 14) },   // (a bar is never lower than 14)
+           
+            { "graph", R (426, 0, 194, 100) }, { "p3", R (426, 100, 97, 20) }, { "p4", R (523, 100, 97, 20) },
+            { "p5", R (426, 124, 97, 20) }, { "p6", R (523, 124, 97, 20) }, { "Flanger", R (430, 152, 63, 20) },
+            { "Chorus", R (493, 152, 63, 20) }, { "Filter", R (556, 152, 63, 20) }, { "p8", R (430, 172, 63, 76) },
+            { "p9", R (430, 248, 63, 76) }, { "p10", R (430, 324, 63, 76) }, { "p12", R (493, 172, 63, 76) },
+            { "p16", R (556, 172, 63, 76) }, { "p18", R (556, 324, 63, 76) }, { "p0", R() }, { "p7", R() },
+            { "p11", R() }, { "p15", R() } } },
     };
 
     return cases;

@@ -6,6 +6,9 @@
 #include "editor/AP_Editor.h"
 #include "effect_editors/DynFilterDisplay.h"
 #include "effect_editors/ParaFreqGraph.h"
+#include "effect_editors/StutterUI.h"
+#include "effect_editors/VaultsongUI.h"
+#include "effects/ModulatedEffectRig.h"
 #include "effects/AutoFilterProcessor.h"
 #include "effects/BitCrusherProcessor.h"
 #include "effects/ChorusProcessor.h"
@@ -13,7 +16,17 @@
 #include "effects/DelayProcessor.h"
 #include "effects/DynFilterProcessor.h"
 #include "effects/EnvFollowerProcessor.h"
+#include "effects/CompressorProcessor.h"
+#include "effects/EmbertineProcessor.h"
 #include "effects/FlangerProcessor.h"
+#include "effects/GaterProcessor.h"
+#include "effects/GlitchProcessor.h"
+#include "effects/LimiterProcessor.h"
+#include "effects/MBandCompressorProcessor.h"
+#include "effects/OverdriveProcessor.h"
+#include "effects/RingModProcessor.h"
+#include "effects/StutterProcessor.h"
+#include "effects/VaultsongProcessor.h"
 #include "effects/GainProcessor.h"
 #include "effects/GraphicEQProcessor.h"
 #include "effects/MultiBandEQProcessor.h"
@@ -58,6 +71,44 @@ EditorRig parametricEq()
     return rig;
 }
 
+/** A rhythm effect with a staircase of step chances drawn. */
+template <typename Processor>
+EditorRig withSteps()
+{
+    auto rig = makeRig<Processor>();
+    for (int step = 0; step < ChanceSequence::numSteps; ++step)
+        static_cast<Processor&> (*rig.processor).sequence.setProbability (step, (float) (step % 4 + 1) / 4.0f);
+    return rig;
+}
+
+/** The stutter after a second of noise: its measure view shows the waveform recorded so far. */
+EditorRig stutterWithInput()
+{
+    auto rig = makeRig<StutterProcessor>();
+    {
+        EffectRig driver (*rig.processor, 44100.0, 512, 120.0);
+        driver.runStereo (whiteNoise (44100, 3));
+        rig.processor->setPlayHead (nullptr);
+    }
+
+    if (auto* editor = dynamic_cast<StutterUI*> (rig.editor.get()))
+        editor->measureView.renderNewColumns();
+
+    return rig;
+}
+
+/** The convolution echo with its knob panel folded out. */
+EditorRig vaultsongWithControls()
+{
+    auto rig = makeRig<VaultsongProcessor>();
+    if (auto* editor = dynamic_cast<VaultsongUI*> (rig.editor.get()))
+    {
+        editor->controlsButton.setToggleState (true, juce::dontSendNotification);
+        editor->resized();
+    }
+    return rig;
+}
+
 const std::vector<PictureCase>& pictureCases()
 {
     static const std::vector<PictureCase> cases {
@@ -79,6 +130,16 @@ const std::vector<PictureCase>& pictureCases()
         { "dynamic filter", makeRig<DynFilterProcessor>, { "display", 30, 0xffdaa520, 60 } },      // the goldenrod response
         { "bit crusher", makeRig<BitCrusherProcessor>, { "chart", 20 } },
         { "skewbox", makeRig<SkewboxProcessor>, { "envelope", 6 } },
+        { "glitch machine", withSteps<GlitchProcessor>, { "steps", 6 } },                       // the chance bars
+        { "chance gate", withSteps<GaterProcessor>, { "steps", 6 } },
+        { "stutter", stutterWithInput, { "measure", 6 } },                                      // the recorded waveform
+        { "compressor", makeRig<CompressorProcessor>, { "curve", 6 } },                         // the transfer curve
+        { "embertine", makeRig<EmbertineProcessor>, { "equaliser", 3 } },
+        { "overdrive", makeRig<OverdriveProcessor>, { "curve", 6 } },
+        { "multiband compressor", makeRig<MBandCompressorProcessor>, { "meters", 6 } },
+        { "limiter", makeRig<LimiterProcessor>, { "controls", 10 } },                           // the tinted stage rows
+        { "ring modulator", makeRig<RingModProcessor>, { "Flanger", 3 } },
+        { "vaultsong", vaultsongWithControls, { "panel", 10 } },                                 // the folded-out knobs
     };
 
     return cases;
