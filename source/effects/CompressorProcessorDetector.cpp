@@ -6,6 +6,7 @@
 
 #include "core/MySharedData.h"
 #include "effects/dsp/DynamicsCurve.h"
+#include "core/dsp/BlockMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +40,15 @@ inline double expOfNegative (double x) noexcept
     constexpr double ln2High = 6.93147180369123816490e-01, ln2Low = 1.90821492927058770002e-10;   // k x ln2High is exact
     constexpr double roundingShift = 6755399441055744.0;   // 1.5 x 2^52
 
-    x = x < -700.0 ? -700.0 : x;
+    // x below -700 taken as -700, as a bit mask (a conditional expression would stay a branch).
+    std::int64_t xBits, floorBits;
+    const double lowest = -700.0;
+    std::memcpy (&xBits, &x, sizeof (xBits));
+    std::memcpy (&floorBits, &lowest, sizeof (floorBits));
+    const auto below = -(std::int64_t) (x < lowest);
+    xBits = (floorBits & below) | (xBits & ~below);
+    std::memcpy (&x, &xBits, sizeof (x));
+
     const auto shifted = x * log2e + roundingShift;
     const auto k = shifted - roundingShift;                 // x / ln 2 rounded to a whole number
     const auto r = (x - k * ln2High) - k * ln2Low;          // |r| <= ln 2 / 2
@@ -59,14 +68,45 @@ inline double expOfNegative (double x) noexcept
     return p * scale;
 }
 
+// The automatic release times are built twice where the compiler can choose at run time: for
+// processors with 256-bit vectors and for any other (the same operations, so the same times).
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+ #define FERVOR_DETECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define FERVOR_DETECTOR_CLONES
+#endif
+
+/** The one-pole release coefficient of the automatic release time at every sample: the time
+    from the crest factor (peak over RMS), limited to 0.005 .. 5000 ms, as the compressor's
+    timeCoefficient turns it into a coefficient. A silent sample's value is left to the caller. */
+FERVOR_DETECTOR_CLONES void autoReleaseCoefficients (const float* peaks, const float* rms, float* out, int n,
+                                                     double sampleRate) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto level = blockmath::select (rms[i] > 0.0f, rms[i], 1.0f);
+        const auto t = peaks[i] * 10.0f / level * 2.0f;
+        const auto releaseTime = blockmath::select (t < 0.005f, 0.005f, blockmath::select (5000.0f < t, 5000.0f, t));   // as juce::jlimit
+        out[i] = (float) expOfNegative (-(double) (1000.0f / releaseTime) / sampleRate);
+    }
+}
+
 float sumOfSquares (const std::vector<float>& ring) noexcept
 {
-    double total = 0.0;
+    // Four partial sums side by side: in double precision the order of the additions does not
+    // show in the float that comes out.
+    double partial[4] = {};
+    const auto n = ring.size();
+    size_t i = 0;
 
-    for (auto v : ring)
-        total += v;
+    for (; i + 4 <= n; i += 4)
+        for (size_t k = 0; k < 4; ++k)
+            partial[k] += ring[i + k];
 
-    return (float) total;
+    for (; i < n; ++i)
+        partial[0] += ring[i];
+
+    return (float) ((partial[0] + partial[1]) + (partial[2] + partial[3]));
 }
 } // namespace
 
@@ -217,11 +257,11 @@ void CompressorProcessor::runDetector (int k, const float* x, int numSamples) no
 template <int count>
 void CompressorProcessor::runLevelDetectors (const float* const* x, int numSamples) noexcept
 {
-    // The detector without feedback, in three passes over the block for `count` channels side
-    // by side: levels (peak and running RMS), automatic release times, then the envelopes. The
-    // operations on every sample are the detector's own (see runDetector), so the envelopes are
-    // the same; only the order of independent work changes, which lets the channels' chains and
-    // the release times run alongside each other.
+    // The detector without feedback for `count` channels side by side: levels (peak and running
+    // RMS) and envelopes, with the automatic release times (when on) worked out in a pass of
+    // their own between the two. The operations on every sample are the detector's own (see
+    // runDetector), so the envelopes are the same; only the order of independent work changes,
+    // which lets the channels' chains and the release times run alongside each other.
     const auto& s = settings;
     const auto sampleRate = dspRate.load (std::memory_order_relaxed);
     const auto n = (size_t) numSamples;
@@ -240,70 +280,93 @@ void CompressorProcessor::runLevelDetectors (const float* const* x, int numSampl
         releases[k] = detectorRms.data() + (size_t) (4 + k) * n;
     }
 
-    // Levels
-    {
-        float sum[count], peak[count];
-        int index[count];
-        float* squares[count];
+    float sum[count], peak[count], env[count];
+    int index[count];
+    float* squares[count];
+    float* curve[count];
 
-        for (int k = 0; k < count; ++k)
+    for (int k = 0; k < count; ++k)
+    {
+        sum[k] = windowSum[(size_t) k];
+        peak[k] = peakLevel[(size_t) k];
+        index[k] = windowIndex[(size_t) k];
+        squares[k] = windowRing[(size_t) k].data();
+        env[k] = envelope[(size_t) k];
+        curve[k] = gainCurve[(size_t) k].data();
+    }
+
+    // The level of sample i of channel k: the peak and the running RMS, both kept in the traces;
+    // returns the one the envelope follows.
+    const bool usePeak = s.usePeak;
+
+    const auto levelAt = [&] (int k, int i) noexcept
+    {
+        const auto magnitude = std::abs (x[k][i]);
+        peak[k] = magnitude > peak[k] ? magnitude : peak[k] * peakDecay;
+        peaks[k][i] = peak[k];
+
+        const auto squared = magnitude * magnitude;
+        sum[k] = sum[k] - squares[k][index[k]] + squared;
+        squares[k][index[k]] = squared;
+
+        if (++index[k] == windowLength)
         {
-            sum[k] = windowSum[(size_t) k];
-            peak[k] = peakLevel[(size_t) k];
-            index[k] = windowIndex[(size_t) k];
-            squares[k] = windowRing[(size_t) k].data();
+            index[k] = 0;
+            sum[k] = sumOfSquares (windowRing[(size_t) k]);
         }
+
+        if (sum[k] < 0.0f)
+            sum[k] = 0.0f;
+
+        const auto rms = std::sqrt (sum[k] * inverseWindow);
+        rmsTrace[k][i] = rms;
+        return usePeak ? peak[k] : rms;
+    };
+
+    // The envelope of channel k after sample i, with the release coefficient of that sample.
+    const auto mode = s.mode;
+    const bool attackWhenRising = mode == downwardCompression || mode == upwardExpansion;
+    const bool attackWhenFalling = mode == upwardCompression || mode == downwardExpansion;
+    const bool anyMode = attackWhenRising || attackWhenFalling;
+    const auto attack = s.attackCoefficient;
+
+    const auto envelopeAt = [&] (int k, int i, float level, float release) noexcept
+    {
+        const bool attacking = attackWhenRising ? level > env[k] : level < env[k];
+        const auto coefficient = anyMode ? (attacking ? attack : release) : 0.0f;
+        env[k] = level + coefficient * (env[k] - level);
+        curve[k][i] = env[k];
+    };
+
+    if (! s.autoRelease)
+    {
+        // One pass: the channels' level and envelope chains all run side by side.
+        const auto release = s.releaseCoefficient;
 
         for (int i = 0; i < numSamples; ++i)
         {
+            float level[count];
+
             for (int k = 0; k < count; ++k)
-            {
-                const auto magnitude = std::abs (x[k][i]);
-                peak[k] = magnitude > peak[k] ? magnitude : peak[k] * peakDecay;
-                peaks[k][i] = peak[k];
+                level[k] = levelAt (k, i);
 
-                const auto squared = magnitude * magnitude;
-                sum[k] = sum[k] - squares[k][index[k]] + squared;
-                squares[k][index[k]] = squared;
-
-                if (++index[k] == windowLength)
-                {
-                    index[k] = 0;
-                    sum[k] = sumOfSquares (windowRing[(size_t) k]);
-                }
-
-                if (sum[k] < 0.0f)
-                    sum[k] = 0.0f;
-
-                rmsTrace[k][i] = std::sqrt (sum[k] * inverseWindow);
-            }
-        }
-
-        for (int k = 0; k < count; ++k)
-        {
-            windowSum[(size_t) k] = sum[k];
-            peakLevel[(size_t) k] = peak[k];
-            windowIndex[(size_t) k] = index[k];
+            for (int k = 0; k < count; ++k)
+                envelopeAt (k, i, level[k], release);
         }
     }
-
-    // Automatic release: a time from the crest factor wherever there is a level; silence keeps
-    // the time before it.
-    if (s.autoRelease)
+    else
     {
+        // Levels, then the release times from them (several at a time), then the envelopes.
+        for (int i = 0; i < numSamples; ++i)
+            for (int k = 0; k < count; ++k)
+                levelAt (k, i);
+
+        // Silence keeps the time before it.
         for (int k = 0; k < count; ++k)
         {
             const auto* rms = rmsTrace[k];
-            const auto* pk = peaks[k];
             auto* release = releases[k];
-
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto level = rms[i] > 0.0f ? rms[i] : 1.0f;
-                const auto t = pk[i] * 10.0f / level * 2.0f;
-                const auto releaseTime = t < 0.005f ? 0.005f : (5000.0f < t ? 5000.0f : t);   // as juce::jlimit
-                release[i] = (float) expOfNegative (-(double) (1000.0f / releaseTime) / sampleRate);
-            }
+            autoReleaseCoefficients (peaks[k], rms, release, numSamples, sampleRate);
 
             auto held = s.releaseCoefficient;
 
@@ -315,43 +378,19 @@ void CompressorProcessor::runLevelDetectors (const float* const* x, int numSampl
                     release[i] = held;
             }
         }
-    }
 
-    // Envelopes
-    const auto mode = s.mode;
-    const bool attackWhenRising = mode == downwardCompression || mode == upwardExpansion;
-    const bool attackWhenFalling = mode == upwardCompression || mode == downwardExpansion;
-    const bool anyMode = attackWhenRising || attackWhenFalling;
-    const auto attack = s.attackCoefficient;
-    const auto fixedRelease = s.releaseCoefficient;
-    const bool autoRelease = s.autoRelease;
-
-    float env[count];
-    const float* levels[count];
-    float* curve[count];
-
-    for (int k = 0; k < count; ++k)
-    {
-        env[k] = envelope[(size_t) k];
-        levels[k] = s.usePeak ? peaks[k] : rmsTrace[k];
-        curve[k] = gainCurve[(size_t) k].data();
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        for (int k = 0; k < count; ++k)
-        {
-            const auto level = levels[k][i];
-            const auto release = autoRelease ? releases[k][i] : fixedRelease;
-            const bool attacking = attackWhenRising ? level > env[k] : level < env[k];
-            const auto coefficient = anyMode ? (attacking ? attack : release) : 0.0f;
-            env[k] = level + coefficient * (env[k] - level);
-            curve[k][i] = env[k];
-        }
+        for (int i = 0; i < numSamples; ++i)
+            for (int k = 0; k < count; ++k)
+                envelopeAt (k, i, usePeak ? peaks[k][i] : rmsTrace[k][i], releases[k][i]);
     }
 
     for (int k = 0; k < count; ++k)
+    {
+        windowSum[(size_t) k] = sum[k];
+        peakLevel[(size_t) k] = peak[k];
+        windowIndex[(size_t) k] = index[k];
         envelope[(size_t) k] = env[k];
+    }
 }
 
 void CompressorProcessor::pushHistories (int k, int numSamples, bool playing)

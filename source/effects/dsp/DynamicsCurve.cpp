@@ -1,9 +1,10 @@
 #include "effects/dsp/DynamicsCurve.h"
 
-// The block form is built twice where the compiler can choose at run time: for processors with
-// 256-bit vectors and for any other. Neither uses fused multiply-add, so both give the same gains.
+// The block form is built three times where the compiler can choose at run time: for processors
+// with 512-bit or 256-bit vectors and for any other. None uses fused multiply-add, so all give the
+// same gains.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
- #define FERVOR_CURVE_CLONES __attribute__ ((target_clones ("avx2", "default")))
+ #define FERVOR_CURVE_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
 #else
  #define FERVOR_CURVE_CLONES
 #endif

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-// The inner loops are built twice where the compiler can choose at run time: for processors
-// with 256-bit vectors and for any other.
+// The inner loops are built three times where the compiler can choose at run time: for processors
+// with 512-bit or 256-bit vectors and for any other.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
- #define FERVOR_CONVOLVER_CLONES __attribute__ ((target_clones ("avx2", "default")))
+ #define FERVOR_CONVOLVER_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
 #else
  #define FERVOR_CONVOLVER_CLONES
 #endif
@@ -14,9 +14,9 @@ namespace
 {
 /** Partition sizes, and how many partitions of each before the next size takes over (the last
     size goes on to the end of the response). */
-constexpr int levelSizes[] = { 64, 512, 4096, 16384 };
-constexpr int levelCounts[] = { 7, 7, 3, 0 };
-constexpr int numLevelSizes = 4;
+constexpr int levelSizes[] = { 128, 1024, 8192 };
+constexpr int levelCounts[] = { 7, 7, 0 };
+constexpr int numLevelSizes = 3;
 
 /** The first taps, directly: out[p] = sum of head[i] x input[p - i] for p in [from, to). */
 FERVOR_CONVOLVER_CLONES void directTaps (const float* head, const float* recentAtStep, float* out, int from, int to) noexcept

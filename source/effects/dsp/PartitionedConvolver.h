@@ -10,15 +10,15 @@
     far slower than the response: a non-uniform partitioned convolution.
 
     The first headLength taps run directly in the time domain. Behind them the response is cut
-    into partitions whose size grows with their distance: 7 of 64 samples, 7 of 512, 3 of 4096,
-    then partitions of 16384 to the end. Each size is a level that transforms its input once per
+    into partitions whose size grows with their distance: 7 of 128 samples, 7 of 1024, then
+    partitions of 8192 to the end. Each size is a level that transforms its input once per
     partition length and keeps the spectra of its past inputs; a partition of size P starts P taps
-    in (or more), so its output is due only when the next P samples begin.
+    in, so its output is due only when the next P samples begin.
 
     The work is spread: at the end of each of its periods a level transforms its newest input,
     multiplies it with its first partition, adds the sum over its older inputs and transforms
     back; the sum over the older inputs for the next period is built during the period, a slice
-    at every 64 samples. So a long response costs about the same in every block, and all of it
+    at every headLength samples. So a long response costs about the same in every block, and all of it
     runs on the calling thread: an offline render with no other thread is as exact as a live one.
 
     setResponse allocates (not on the audio thread); reset and process do not.
@@ -26,7 +26,7 @@
 class PartitionedConvolver
 {
 public:
-    static constexpr int headLength = 64;
+    static constexpr int headLength = 128;
 
     PartitionedConvolver();
     ~PartitionedConvolver();

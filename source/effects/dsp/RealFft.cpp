@@ -3,6 +3,14 @@
 #include <cassert>
 #include <cmath>
 
+// The butterflies are built three times where the compiler can choose at run time: for processors with
+// 512-bit or 256-bit vectors and for any other.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+ #define FERVOR_FFT_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+#else
+ #define FERVOR_FFT_CLONES
+#endif
+
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -10,7 +18,7 @@ constexpr double pi = 3.14159265358979323846;
 /** Radix-2 butterflies of span h over the whole array: with the decimation in time, after the
     stages of spans 1, 2, 4, ... the bit-reversed input comes out in natural order. */
 template <bool inverse>
-void butterflies (float* re, float* im, int n, int h, const float* twRe, const float* twIm) noexcept
+FERVOR_FFT_CLONES void butterflies (float* re, float* im, int n, int h, const float* twRe, const float* twIm) noexcept
 {
     for (int g = 0; g < n; g += 2 * h)
     {
@@ -30,6 +38,53 @@ void butterflies (float* re, float* im, int n, int h, const float* twRe, const f
             aIm[j] = ai + ti;
             bRe[j] = ar - tr;
             bIm[j] = ai - ti;
+        }
+    }
+}
+
+/** Two stages at once, spans h and 2h, with the same arithmetic as the two stages one after the
+    other (so the same results) but one pass over the array instead of two. */
+template <bool inverse>
+FERVOR_FFT_CLONES void butterflyPairs (float* re, float* im, int n, int h, const float* twiddleRe,
+                                       const float* twiddleIm) noexcept
+{
+    const float* w1Re = twiddleRe + h;        // span h: W(2h)^j
+    const float* w1Im = twiddleIm + h;
+    const float* w2Re = twiddleRe + 2 * h;    // span 2h: W(4h)^j and W(4h)^(j + h)
+    const float* w2Im = twiddleIm + 2 * h;
+    const float sign = inverse ? -1.0f : 1.0f;
+
+    for (int g = 0; g < n; g += 4 * h)
+    {
+        float* __restrict r0 = re + g;
+        float* __restrict i0 = im + g;
+        float* __restrict r1 = re + g + h;
+        float* __restrict i1 = im + g + h;
+        float* __restrict r2 = re + g + 2 * h;
+        float* __restrict i2 = im + g + 2 * h;
+        float* __restrict r3 = re + g + 3 * h;
+        float* __restrict i3 = im + g + 3 * h;
+
+        for (int j = 0; j < h; ++j)
+        {
+            // Span h: (0, 1) and (2, 3).
+            const auto ar = w1Re[j], ai = sign * w1Im[j];
+            const auto t1r = r1[j] * ar - i1[j] * ai, t1i = r1[j] * ai + i1[j] * ar;
+            const auto t3r = r3[j] * ar - i3[j] * ai, t3i = r3[j] * ai + i3[j] * ar;
+            const auto b0r = r0[j] + t1r, b0i = i0[j] + t1i;
+            const auto b1r = r0[j] - t1r, b1i = i0[j] - t1i;
+            const auto b2r = r2[j] + t3r, b2i = i2[j] + t3i;
+            const auto b3r = r2[j] - t3r, b3i = i2[j] - t3i;
+
+            // Span 2h: (0, 2) and (1, 3).
+            const auto cr = w2Re[j], ci = sign * w2Im[j];
+            const auto dr = w2Re[j + h], di = sign * w2Im[j + h];
+            const auto u2r = b2r * cr - b2i * ci, u2i = b2r * ci + b2i * cr;
+            const auto u3r = b3r * dr - b3i * di, u3i = b3r * di + b3i * dr;
+            r0[j] = b0r + u2r;  i0[j] = b0i + u2i;
+            r2[j] = b0r - u2r;  i2[j] = b0i - u2i;
+            r1[j] = b1r + u3r;  i1[j] = b1i + u3i;
+            r3[j] = b1r - u3r;  i3[j] = b1i - u3i;
         }
     }
 }
@@ -122,7 +177,15 @@ void RealFft::transform (bool inverse) noexcept
         h = 4;
     }
 
-    for (; h < half; h *= 2)
+    for (; 2 * h < half; h *= 4)
+    {
+        if (inverse)
+            butterflyPairs<true> (re, im, half, h, twiddleRe.data(), twiddleIm.data());
+        else
+            butterflyPairs<false> (re, im, half, h, twiddleRe.data(), twiddleIm.data());
+    }
+
+    if (h < half)
     {
         if (inverse)
             butterflies<true> (re, im, half, h, twiddleRe.data() + h, twiddleIm.data() + h);

@@ -69,7 +69,7 @@ void runInBlocks (PartitionedConvolver& convolver, const float* in, float* out, 
 
 TEST (PartitionedConvolver, EqualsTheDirectConvolutionAtEveryBlockSize)
 {
-    // 20000 taps reach the direct head and partitions of 64, 512, 4096 and 16384 samples.
+    // 20000 taps reach the direct head and partitions of 128, 1024 and 8192 samples.
     const auto first = randomResponse (20000, 1);
     const auto second = randomResponse (3000, 2);
     const int length = 24000;
@@ -107,7 +107,7 @@ TEST (PartitionedConvolver, ShortResponsesAndSilence)
 {
     const auto input = noise (3000, 5, 0.5f);
 
-    for (const int taps : { 1, 5, 64, 65, 200, 600 })
+    for (const int taps : { 1, 5, 128, 129, 300, 1100 })
     {
         SCOPED_TRACE (std::to_string (taps) + " taps");
         const auto h = randomResponse (taps, 6);
