@@ -89,6 +89,37 @@ FERVOR_FFT_CLONES void butterflyPairs (float* re, float* im, int n, int h, const
     }
 }
 
+/** Bins 1 .. half - 1 of the real spectrum from the half-size complex one (natural order). */
+FERVOR_FFT_CLONES void splitBins (const float* zr, const float* zi, const float* wRe, const float* wIm, float* re,
+                                  float* im, int half) noexcept
+{
+    for (int k = 1; k < half; ++k)
+    {
+        const auto a = zr[k], b = zi[k];
+        const auto c = zr[half - k], d = zi[half - k];
+        const auto er = 0.5f * (a + c), ei = 0.5f * (b - d);
+        const auto orr = 0.5f * (b + d), oi = 0.5f * (c - a);
+        re[k] = er + wRe[k] * orr - wIm[k] * oi;
+        im[k] = ei + wRe[k] * oi + wIm[k] * orr;
+    }
+}
+
+/** The half-size complex spectrum at bins 1 .. half - 1 from the real one (natural order). */
+FERVOR_FFT_CLONES void mergeBins (const float* re, const float* im, const float* wRe, const float* wIm, float* zr,
+                                  float* zi, int half) noexcept
+{
+    for (int k = 1; k < half; ++k)
+    {
+        const auto xr = re[k], xi = im[k];
+        const auto yr = re[half - k], yi = im[half - k];
+        const auto er = 0.5f * (xr + yr), ei = 0.5f * (xi - yi);
+        const auto dr = 0.5f * (xr - yr), di = 0.5f * (xi + yi);
+        const auto orr = wRe[k] * dr + wIm[k] * di, oi = wRe[k] * di - wIm[k] * dr;
+        zr[k] = er - oi;
+        zi[k] = ei + orr;
+    }
+}
+
 /** The first two stages together (spans 1 and 2: twiddles 1 and -i, or +i for the inverse). */
 template <bool inverse>
 void firstStages (float* re, float* im, int n) noexcept
@@ -159,6 +190,8 @@ RealFft::RealFft (int fftSize)
 
     workRe.assign ((size_t) half, 0.0f);
     workIm.assign ((size_t) half, 0.0f);
+    mergedRe.assign ((size_t) half, 0.0f);
+    mergedIm.assign ((size_t) half, 0.0f);
 }
 
 void RealFft::transform (bool inverse) noexcept
@@ -216,34 +249,21 @@ void RealFft::forward (const float* samples, float* re, float* im) noexcept
     re[half] = zr[0] - zi[0];
     im[half] = 0.0f;
 
-    for (int k = 1; k < half; ++k)
-    {
-        const auto a = zr[k], b = zi[k];
-        const auto c = zr[half - k], d = zi[half - k];
-        const auto er = 0.5f * (a + c), ei = 0.5f * (b - d);
-        const auto orr = 0.5f * (b + d), oi = 0.5f * (c - a);
-        const auto wr = splitRe[(size_t) k], wi = splitIm[(size_t) k];
-        re[k] = er + wr * orr - wi * oi;
-        im[k] = ei + wr * oi + wi * orr;
-    }
+    splitBins (zr, zi, splitRe.data(), splitIm.data(), re, im, half);
 }
 
 void RealFft::inverse (const float* re, const float* im, float* samples) noexcept
 {
+    // Bin 0 pairs with bin N/2 (both taken as real).
+    mergedRe[0] = 0.5f * (re[0] + re[half]);
+    mergedIm[0] = 0.5f * (re[0] - re[half]);
+    mergeBins (re, im, splitRe.data(), splitIm.data(), mergedRe.data(), mergedIm.data(), half);
+
     for (int k = 0; k < half; ++k)
     {
-        const auto m = half - k;
-        const auto xr = re[k], xi = k == 0 ? 0.0f : im[k];
-        const auto yr = re[m], yi = m == half ? 0.0f : im[m];
-
-        const auto er = 0.5f * (xr + yr), ei = 0.5f * (xi - yi);
-        const auto dr = 0.5f * (xr - yr), di = 0.5f * (xi + yi);
-        const auto wr = splitRe[(size_t) k], wi = splitIm[(size_t) k];
-        const auto orr = wr * dr + wi * di, oi = wr * di - wi * dr;
-
         const auto at = (size_t) bitReversed[(size_t) k];
-        workRe[at] = er - oi;
-        workIm[at] = ei + orr;
+        workRe[at] = mergedRe[(size_t) k];
+        workIm[at] = mergedIm[(size_t) k];
     }
 
     transform (true);

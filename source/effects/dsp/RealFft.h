@@ -36,4 +36,5 @@ private:
     std::vector<float> twiddleRe, twiddleIm;        // per stage of span h: entries h .. 2h - 1
     std::vector<float> splitRe, splitIm;            // e^(-2 pi i k / N), k = 0 .. N/2
     std::vector<float> workRe, workIm;              // half entries
+    std::vector<float> mergedRe, mergedIm;          // half entries: the inverse's input, in natural order
 };
