@@ -4,6 +4,7 @@
 // shared transport moving on each block as the top-level processor moves it (120 bpm, 4/4).
 
 #include "dsp/BenchSignals.h"
+#include "dsp/ReferenceVoice.h"
 
 #include "core/MySharedData.h"
 #include "core/processor/InternalPlugin.h"
@@ -42,6 +43,7 @@ inline void runEffect (benchmark::State& state, const std::function<std::unique_
     StereoBlock block;
     juce::MidiBuffer midi;
     juce::int64 samples = 0;
+    const LoopTimer timer;
 
     for (auto _ : state)
     {
@@ -60,6 +62,9 @@ inline void runEffect (benchmark::State& state, const std::function<std::unique_
         benchmark::ClobberMemory();
     }
 
+    // Per stereo sample, with the reference voice's cost per sample in the same run beside it.
+    reportAgainstReference (state, timer.elapsedNanos() / ((double) state.iterations() * blockSize), 1, blockSize,
+                            effectSampleRate);
     state.SetItemsProcessed (state.iterations() * blockSize);
     effect.reset();
 }

@@ -4,6 +4,7 @@
 // two-second response.
 
 #include "dsp/BenchSignals.h"
+#include "TwoSecondResponse.h"
 #include "core/MySharedData.h"
 #include "effects/BitCrusherProcessor.h"
 #include "effects/ConvolutionProcessor.h"
@@ -74,34 +75,11 @@ void BM_Overdrive (benchmark::State& state)
     runEffect (state, effect);
 }
 
-/** A temporary WAV file of two seconds of decaying stereo noise; deleted with the object. */
-struct TwoSecondResponse
-{
-    TwoSecondResponse()
-    {
-        juce::AudioBuffer<float> response (2, (int) rate * 2);
-        std::mt19937 generator (3);
-        std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < response.getNumSamples(); ++i)
-                response.setSample (ch, i, uniform (generator) * std::exp (-3.0f * (float) i / (float) rate));
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 32, {}, 0));
-        writer->writeFromAudioSampleBuffer (response, 0, response.getNumSamples());
-    }
-
-    ~TwoSecondResponse() { file.deleteFile(); }
-
-    juce::File file = juce::File::createTempFile ("wav");
-};
-
 void BM_Convolution (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     ConvolutionProcessor effect;
-    const TwoSecondResponse response;
+    const bench::TwoSecondResponse response;
     effect.loadImpulseResponse (response.file);
     effect.prepareToPlay (rate, blockSize);   // the response is ready for the first block
     runEffect (state, effect);
@@ -120,7 +98,7 @@ void BM_Vaultsong (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     VaultsongProcessor effect;
-    const TwoSecondResponse response;
+    const bench::TwoSecondResponse response;
     effect.loadImpulseResponse (response.file);
     runEffect (state, effect);
 }

@@ -3,6 +3,8 @@
 #include "effects/ConvolutionProcessor.h"
 #include "gui_kit/controls/IconLookup.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 FIRImpulseFilterUI::FIRImpulseFilterUI (ConvolutionProcessor& p)
     : processor (&p), sliders (*this, p)
 {

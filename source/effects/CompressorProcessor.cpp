@@ -244,7 +244,7 @@ void CompressorProcessor::prepare (double sampleRate, int blockSize)
         windowRing[(size_t) k].reserve (1000);
     }
 
-    detectorRms.reserve ((size_t) samples);
+    detectorRms.reserve ((size_t) (detectorWorkPerSample * samples));
 
     dspRate = sampleRate;
     refreshSettings (true);

@@ -138,7 +138,7 @@ public:
     std::array<SampleFifo, 2> levelHistory, outputHistory, gainHistory;
     std::array<int, 2> historyCounter {};
     std::array<std::vector<float>, 2> gainCurve;
-    std::vector<float> detectorRms;   // the RMS per sample of the channel last detected
+    std::vector<float> detectorRms;   // per sample: RMS, peak and release of each detector channel
     std::array<std::vector<float>, 2> windowRing;
     std::array<int, 2> windowIndex {};
     std::array<float, 2> envelope {};
@@ -221,6 +221,9 @@ private:
     bool detectorsInStep (const float* x0, const float* x1, int numSamples) const noexcept;
     void copyDetectorState (int from, int to, int numSamples);
     void runDetector (int k, const float* x, int numSamples) noexcept;
+    template <int count>
+    void runLevelDetectors (const float* const* x, int numSamples) noexcept;
+    static constexpr int detectorWorkPerSample = 6;
     void pushHistories (int k, int numSamples, bool playing);
 
     // process steps

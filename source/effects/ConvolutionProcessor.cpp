@@ -4,6 +4,7 @@
 #include "core/SharedConstants.h"
 #include "effects/BlockViews.h"
 #include "effects/EffectParameters.h"
+#include "effects/dsp/PartitionedConvolver.h"
 
 #include <cmath>
 
@@ -20,6 +21,65 @@ juce::String fileNameOf (const juce::String& path)
     return path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
 }
 
+/** The response without its silent ends: the first and the last samples at or above -80 dB in
+    any channel bound what is kept (one sample of silence when there are none). */
+juce::AudioBuffer<float> trimmed (const juce::AudioBuffer<float>& in)
+{
+    const auto threshold = juce::Decibels::decibelsToGain (-80.0f);
+    const auto channels = in.getNumChannels(), length = in.getNumSamples();
+    int first = length, last = -1;
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto* x = in.getReadPointer (ch);
+
+        for (int i = 0; i < length; ++i)
+        {
+            if (std::abs (x[i]) >= threshold)
+            {
+                first = juce::jmin (first, i);
+                last = juce::jmax (last, i);
+            }
+        }
+    }
+
+    if (last < first)
+    {
+        juce::AudioBuffer<float> silence (juce::jmax (1, channels), 1);
+        silence.clear();
+        return silence;
+    }
+
+    juce::AudioBuffer<float> out (channels, last - first + 1);
+
+    for (int ch = 0; ch < channels; ++ch)
+        out.copyFrom (ch, 0, in, ch, first, out.getNumSamples());
+
+    return out;
+}
+
+/** The response at another rate (the framework's resampler), its level kept per second: scaled
+    by the ratio of the rates, so a longer response at a higher rate is no louder. */
+juce::AudioBuffer<float> atRate (const juce::AudioBuffer<float>& in, double fromRate, double toRate)
+{
+    if (fromRate == toRate || fromRate <= 0.0 || toRate <= 0.0)
+        return in;
+
+    const auto ratio = fromRate / toRate;
+    auto source = in;
+    juce::MemoryAudioSource memory (source, false);
+    juce::ResamplingAudioSource resampler (&memory, false, in.getNumChannels());
+
+    const auto length = juce::roundToInt (juce::jmax (1.0, in.getNumSamples() / ratio));
+    resampler.setResamplingRatio (ratio);
+    resampler.prepareToPlay (length, fromRate);
+
+    juce::AudioBuffer<float> out (in.getNumChannels(), length);
+    resampler.getNextAudioBlock ({ &out, 0, length });
+    out.applyGain ((float) ratio);
+    return out;
+}
+
 /** Whether a path was written on Windows: a drive letter or a backslash. */
 bool isWindowsPath (const juce::String& path)
 {
@@ -27,6 +87,20 @@ bool isWindowsPath (const juce::String& path)
 }
 } // namespace
 
+//==============================================================================
+/** A response built for one rate: a convolver per output channel (a mono response serves both). */
+struct ConvolutionProcessor::Engine
+{
+    std::array<PartitionedConvolver, 2> channels;
+
+    void reset() noexcept
+    {
+        for (auto& c : channels)
+            c.reset();
+    }
+};
+
+//==============================================================================
 ConvolutionProcessor::ConvolutionProcessor()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
@@ -36,12 +110,16 @@ ConvolutionProcessor::ConvolutionProcessor()
     registerParameters();
     loadDefaultPreset = false;
     workBuffer.setSize (2, 512);
-    convolution.reset();
+
+    for (auto& slot : retired)
+        slot = nullptr;
 }
 
 ConvolutionProcessor::~ConvolutionProcessor()
 {
     shutDownThreads();
+    delete pending.exchange (nullptr);
+    freeRetired();
 }
 
 //==============================================================================
@@ -49,19 +127,103 @@ void ConvolutionProcessor::reset()
 {
     // Clears the tails only: a host resets on every jump of the transport, and the loaded file
     // must still be there (and in the saved state) afterwards.
-    convolution.reset();
+    if (current != nullptr)
+        current->reset();
+
+    if (fading)
+    {
+        retire (std::move (previous));
+        fading = false;
+    }
 }
 
 void ConvolutionProcessor::prepare (double sampleRate, int blockSize)
 {
     setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    workBuffer.setSize (2, juce::jmax (1, blockSize));
-    workBuffer.clear();
+    const auto samples = juce::jmax (1, blockSize);
 
-    // The framework rebuilds the current response for the new rate and block size here.
-    convolution.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, blockSize), 2 });
+    for (auto* b : { &workBuffer, &dryBuffer, &fadeBuffer })
+    {
+        b->setSize (2, samples);
+        b->clear();
+    }
+
+    fadeLength = juce::jmax (1, (int) (0.05 * sampleRate));
+
+    // The response is built again for this rate and taken at once; whatever a load left is freed
+    // here (the audio callback does not run during prepare).
+    {
+        const juce::ScopedLock sl (loadLock);
+        preparedRate = sampleRate;
+        delete pending.exchange (nullptr);
+        current = response.getNumSamples() > 0 ? buildEngine (sampleRate) : nullptr;
+    }
+
+    previous.reset();
+    lingering.reset();
+    freeRetired();
+    fading = false;
+    passingDry = bypassed.load();
+    bypassDone = fadeLength;
     prepared = true;
-    setLatencySamples (convolution.getLatency());
+    setLatencySamples (0);
+}
+
+std::unique_ptr<ConvolutionProcessor::Engine> ConvolutionProcessor::buildEngine (double rate) const
+{
+    // Under loadLock.
+    const auto built = atRate (response, responseRate, rate);
+    auto engine = std::make_unique<Engine>();
+
+    for (int ch = 0; ch < 2; ++ch)
+        engine->channels[(size_t) ch].setResponse (built.getReadPointer (juce::jmin (ch, built.getNumChannels() - 1)),
+                                                   built.getNumSamples());
+
+    return engine;
+}
+
+void ConvolutionProcessor::publish (std::unique_ptr<Engine> engine)
+{
+    // Under loadLock. An engine published before and never taken is not needed any more.
+    freeRetired();
+    delete pending.exchange (engine.release());
+}
+
+void ConvolutionProcessor::retire (std::unique_ptr<Engine> engine) noexcept
+{
+    if (engine == nullptr)
+        return;
+
+    for (auto& slot : retired)
+    {
+        Engine* expected = nullptr;
+
+        if (slot.compare_exchange_strong (expected, engine.get()))
+        {
+            engine.release();
+            return;
+        }
+    }
+
+    // Every slot taken: kept until the next prepare (the audio thread never frees); no new
+    // response is taken meanwhile, so there is never a second one to keep.
+    lingering = std::move (engine);
+}
+
+void ConvolutionProcessor::freeRetired() noexcept
+{
+    for (auto& slot : retired)
+        delete slot.exchange (nullptr);
+}
+
+void ConvolutionProcessor::runEngine (Engine* engine, int n) noexcept
+{
+    // Convolves workBuffer in place; without an engine the block passes unchanged.
+    if (engine == nullptr)
+        return;
+
+    for (int ch = 0; ch < 2; ++ch)
+        engine->channels[(size_t) ch].process (workBuffer.getReadPointer (ch), workBuffer.getWritePointer (ch), n);
 }
 
 void ConvolutionProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -71,11 +233,91 @@ void ConvolutionProcessor::process (juce::AudioBuffer<float>& buffer, juce::Midi
     if (! prepared || n <= 0 || buffer.getNumChannels() <= 0)
         return;
 
+    // A new response is taken once the last change has finished fading.
+    if (! fading && lingering == nullptr)
+    {
+        if (auto* next = pending.exchange (nullptr))
+        {
+            previous = std::move (current);
+            current.reset (next);
+            fading = true;
+            fadeDone = 0;
+        }
+    }
+
     copyToStereo (workBuffer, buffer, n);
-    auto block = juce::dsp::AudioBlock<float> (workBuffer).getSubBlock (0, (size_t) n);
-    juce::dsp::ProcessContextReplacing<float> context (block);
-    context.isBypassed = bypassed.load (std::memory_order_relaxed);
-    convolution.process (context);
+    const bool bypassChanging = bypassDone < fadeLength;
+    const bool wantDry = bypassed.load (std::memory_order_relaxed);
+
+    if (wantDry != passingDry && ! bypassChanging)
+    {
+        passingDry = wantDry;
+        bypassDone = 0;
+    }
+
+    const bool keepDry = bypassDone < fadeLength;
+
+    if (keepDry)
+        for (int ch = 0; ch < 2; ++ch)
+            dryBuffer.copyFrom (ch, 0, workBuffer, ch, 0, n);
+
+    if (passingDry && ! keepDry)
+        return;   // bypassed: the block as it came
+
+    if (fading)
+    {
+        // The old response (or the unchanged block before the first) fades out under the new.
+        for (int ch = 0; ch < 2; ++ch)
+            fadeBuffer.copyFrom (ch, 0, workBuffer, ch, 0, n);
+
+        if (previous != nullptr)
+            for (int ch = 0; ch < 2; ++ch)
+                previous->channels[(size_t) ch].process (fadeBuffer.getReadPointer (ch), fadeBuffer.getWritePointer (ch), n);
+
+        runEngine (current.get(), n);
+
+        const auto length = juce::jmin (n, fadeLength - fadeDone);
+        const auto from = (float) fadeDone / (float) fadeLength;
+        const auto to = (float) (fadeDone + length) / (float) fadeLength;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            workBuffer.applyGainRamp (ch, 0, length, from, to);
+            workBuffer.addFromWithRamp (ch, 0, fadeBuffer.getReadPointer (ch), length, 1.0f - from, 1.0f - to);
+        }
+
+        fadeDone += length;
+
+        if (fadeDone >= fadeLength)
+        {
+            fading = false;
+            retire (std::move (previous));
+        }
+    }
+    else
+    {
+        runEngine (current.get(), n);
+    }
+
+    if (keepDry)
+    {
+        // Between the convolved and the dry block while the bypass changes.
+        const auto length = juce::jmin (n, fadeLength - bypassDone);
+        const auto wetFrom = (float) bypassDone / (float) fadeLength, wetTo = (float) (bypassDone + length) / (float) fadeLength;
+        const auto from = passingDry ? 1.0f - wetFrom : wetFrom;
+        const auto to = passingDry ? 1.0f - wetTo : wetTo;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            workBuffer.applyGainRamp (ch, 0, length, from, to);
+            workBuffer.addFromWithRamp (ch, 0, dryBuffer.getReadPointer (ch), length, 1.0f - from, 1.0f - to);
+
+            if (length < n && passingDry)
+                workBuffer.copyFrom (ch, length, dryBuffer, ch, length, n - length);
+        }
+
+        bypassDone += length;
+    }
 
     for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
         buffer.copyFrom (ch, 0, workBuffer, ch, 0, n);
@@ -118,9 +360,9 @@ bool ConvolutionProcessor::loadImpulseResponse (const juce::File& file)
     const auto length = (int) juce::jmin (reader->lengthInSamples, (juce::int64) std::ceil (maxSeconds * rate));
     const int channels = (int) juce::jlimit (1u, 2u, reader->numChannels);
 
-    juce::AudioBuffer<float> response (channels, length);
+    juce::AudioBuffer<float> loaded (channels, length);
 
-    if (! reader->read (&response, 0, length, 0, true, channels > 1))
+    if (! reader->read (&loaded, 0, length, 0, true, channels > 1))
     {
         refuse ("\"" + file.getFileName() + "\" could not be read to its end.");
         return false;
@@ -133,7 +375,7 @@ bool ConvolutionProcessor::loadImpulseResponse (const juce::File& file)
         double energy = 0.0;
 
         for (int i = 0; i < length; ++i)
-            energy += (double) response.getSample (ch, i) * response.getSample (ch, i);
+            energy += (double) loaded.getSample (ch, i) * loaded.getSample (ch, i);
 
         loudestEnergy = juce::jmax (loudestEnergy, energy);
     }
@@ -152,12 +394,17 @@ bool ConvolutionProcessor::loadImpulseResponse (const juce::File& file)
 
     // Unit energy: a unit impulse passes the signal unchanged, a long tail comes out no louder
     // than the dry signal on average.
-    response.applyGain ((float) (1.0 / std::sqrt (loudestEnergy)));
+    loaded.applyGain ((float) (1.0 / std::sqrt (loudestEnergy)));
+
+    auto kept = trimmed (loaded);
 
     const juce::ScopedLock sl (loadLock);
-    convolution.loadImpulseResponse (std::move (response), rate,
-                                     channels > 1 ? juce::dsp::Convolution::Stereo::yes : juce::dsp::Convolution::Stereo::no,
-                                     juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::no);
+    response = std::move (kept);
+    responseRate = rate;
+
+    if (preparedRate > 0.0)
+        publish (buildEngine (preparedRate));
+
     irFile = file;
     lastLoadError.clear();
     sendChangeMessage();

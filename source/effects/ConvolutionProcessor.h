@@ -2,19 +2,24 @@
 
 #include "core/processor/InternalPlugin.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
 
 /** The impulse-response convolution ("Impulse Tester", type id 33): the block convolved with an
-    impulse response read from an audio file, through the framework's zero-latency partitioned
-    convolution. The convolution echo embeds one as its convolution stage; its editor and its
-    state load responses into it.
+    impulse response read from an audio file, with no latency, through a non-uniform partitioned
+    convolution (PartitionedConvolver, one per channel). The convolution echo embeds one as its
+    convolution stage; its editor and its state load responses into it.
 
     Loading (loadImpulseResponse, any thread but the audio thread): the file is read, cut to its
-    first four seconds, checked and scaled to unit energy (the louder channel's) on the calling
-    thread; the framework then trims its silent ends, resamples it to the processing rate and
-    builds the partitions on its own background thread, and process switches to it at a block
-    boundary. A file that is missing, not audio, empty, silent or broken leaves the current
-    response in place and the reason in getLastLoadError(); nothing is half-loaded.
+    first four seconds, checked and scaled to unit energy (the louder channel's), its silent ends
+    (below -80 dB) trimmed, resampled to the processing rate and built into partitions, all on
+    the calling thread; process takes the new response at the start of a block and crossfades to
+    it over 50 ms. Before the first response the block passes unchanged. prepare rebuilds the
+    response for a new rate. A file that is missing, not audio, empty, silent or broken leaves
+    the current response in place and the reason in getLastLoadError(); nothing is half-loaded.
 
     A saved path that is missing here (another machine's, or an old Windows path) is looked for
     by its file name in the downloaded-media folder, then by the preset's name there; failing
@@ -59,17 +64,31 @@ public:
     /** The folder of the convolution echo's downloaded impulse responses. */
     static juce::File getMediaFolder();
 
-    /** Handed to the convolution's process context. */
+    /** While set, the block passes dry (the change glides over 50 ms). */
     std::atomic<bool> bypassed { false };
 
 private:
-    void refuse (const juce::String& reason);
+    struct Engine;
 
-    juce::dsp::Convolution convolution;
-    juce::AudioBuffer<float> workBuffer;
+    void refuse (const juce::String& reason);
+    std::unique_ptr<Engine> buildEngine (double rate) const;
+    void publish (std::unique_ptr<Engine> engine);
+    void retire (std::unique_ptr<Engine> engine) noexcept;
+    void freeRetired() noexcept;
+    void runEngine (Engine* engine, int n) noexcept;
+
+    std::unique_ptr<Engine> current, previous;           // audio thread (and prepare)
+    std::atomic<Engine*> pending { nullptr };            // built by a load, taken by the audio thread
+    std::array<std::atomic<Engine*>, 4> retired {};      // left by the audio thread, freed by loads
+    std::unique_ptr<Engine> lingering;                   // retired while every slot was full
+    juce::AudioBuffer<float> workBuffer, dryBuffer, fadeBuffer;
+    int fadeLength = 1, fadeDone = 0, bypassDone = 0;
+    bool fading = false, passingDry = false;
     bool prepared = false;
 
-    mutable juce::CriticalSection loadLock;   // loads and the path; never taken on the audio thread
+    mutable juce::CriticalSection loadLock;   // loads, prepare, the response and the path; never taken on the audio thread
+    juce::AudioBuffer<float> response;        // trimmed, at its own rate; under loadLock
+    double responseRate = 0.0, preparedRate = 0.0;
     juce::File irFile;
     juce::String lastLoadError;
 

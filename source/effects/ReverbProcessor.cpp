@@ -33,7 +33,7 @@ bool sameSettings (const juce::Reverb::Parameters& a, const juce::Reverb::Parame
 ReverbProcessor::ReverbProcessor()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
-      reverb (std::make_unique<juce::Reverb>())
+      reverb (std::make_unique<CombAllpassReverb>())
 {
     filter.loadDefaultPreset = false;
     workBuffer.setSize (2, 512);

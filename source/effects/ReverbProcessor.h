@@ -2,11 +2,13 @@
 
 #include "core/processor/InternalPlugin.h"
 #include "effects/AutoFilterProcessor.h"
+#include "effects/dsp/CombAllpassReverb.h"
 
 #include <memory>
 
 /** The reverb ("Reverb", type id 10): a copy of the input runs through an embedded filter stage
-    and the framework's stereo reverb; the reverberated sound is delayed by "PreDelay" and mixed
+    and the framework's stereo reverb (computed by CombAllpassReverb, the same sound
+    at a fraction of the cost); the reverberated sound is delayed by "PreDelay" and mixed
     under the input at fixed levels (0.66 x input + 0.33 x reverberation). "Size", "Damping",
     "Width" and "Freeze" set the reverb; the embedded filter is bypassed while its own "Enabled"
     is off.
@@ -62,7 +64,7 @@ public:
 private:
     void restartFromSilence();
 
-    std::unique_ptr<juce::Reverb> reverb;
+    std::unique_ptr<CombAllpassReverb> reverb;
     juce::Reverb::Parameters applied;
     juce::AudioBuffer<float> workBuffer, preDelayRing;
     int writeIndex = 0;

@@ -128,6 +128,34 @@ TEST_F (Convolution, AGeneratedResponseGivesItsEchoesAtUnitEnergy)
     EXPECT_TRUE (waitForResponse (convolution, rig, impulse (1501, { { 0, 0.6f }, { 1500, 0.8f } }), 2000));
 }
 
+TEST_F (Convolution, ANewResponseFadesInWithoutAJumpAndThenServesAlone)
+{
+    ConvolutionProcessor convolution;
+    convolution.mixParam.setNormalisedValue (1.0f, false, 0.0);
+    EffectRig rig (convolution, rate, 64);
+
+    const auto unit = folder.getChildFile ("unit.wav");
+    writeWav (unit, { impulse (4, { { 0, 1.0f } }) });
+    ASSERT_TRUE (convolution.loadImpulseResponse (unit));
+    ASSERT_TRUE (waitForResponse (convolution, rig, { 1.0f }));
+
+    // Taps 0.6 and 0.8 after unit-energy scaling: a hard switch would jump by up to 0.7 at once.
+    const auto echo = folder.getChildFile ("echo.wav");
+    writeWav (echo, { impulse (1501, { { 0, 0.3f }, { 1500, 0.4f } }) });
+    const auto tone = sineWave (440.0, rate, (int) rate / 2);
+    rig.runStereo (tone);
+    ASSERT_TRUE (convolution.loadImpulseResponse (echo));
+    const auto out = rig.runStereo (tone)[0];
+
+    double largestStep = 0.0;
+
+    for (size_t i = 1; i < out.size(); ++i)
+        largestStep = std::max (largestStep, (double) std::abs (out[i] - out[i - 1]));
+
+    EXPECT_LT (largestStep, 0.1);
+    EXPECT_TRUE (waitForResponse (convolution, rig, impulse (1501, { { 0, 0.6f }, { 1500, 0.8f } }), 2000));
+}
+
 TEST_F (Convolution, AFileThatCannotServeLeavesTheCurrentResponseAndSaysWhy)
 {
     ConvolutionProcessor convolution;

@@ -138,35 +138,9 @@ struct Curve
         return select (inKnee, knee, hard (levelDb));   // never in a knee of width 0
     }
 
-    /** Linear gains for a block of linear detector levels (envelopes), in place or not. */
-    void gainsFor (const float* levels, float* gains, int numSamples) const noexcept
-    {
-        int resting = 0;
-
-        for (int i = 0; i < numSamples; ++i)
-            resting += (int) ((levels[i] < restBelow) | (restAbove > 0.0f && levels[i] > restAbove));
-
-        if (neutral || resting == numSamples)
-        {
-            for (int i = 0; i < numSamples; ++i)
-                gains[i] = 1.0f;
-
-            return;
-        }
-
-        constexpr float dbPerOctave = 6.0205999133f;          // 20 log10 (2)
-        constexpr float octavesPerDb = 0.1660964047f;         // log2 (10) / 20
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto level = levels[i];
-            const bool audible = level > 0.0f;
-            const auto db = dbPerOctave * fastLog2 (select (audible, level, 1.0f));
-            const auto levelDb = select (audible & (db > floorDb), db, floorDb);
-            const auto change = changeAt (levelDb);
-            const auto gain = fastExp2 (-change * octavesPerDb);
-            gains[i] = select (change < silencingChangeDb, gain, 0.0f);
-        }
-    }
+    /** Linear gains for a block of linear detector levels (envelopes), in place or not. Runs
+        eight samples at a time where the processor has the instructions for it (the same
+        operations, so the same gains). */
+    void gainsFor (const float* levels, float* gains, int numSamples) const noexcept;
 };
 } // namespace dynamics
