@@ -251,8 +251,3 @@ void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
 }
 
-void InternalPlugin::handleWebReply()
-{
-    // Replies of the processor's own web client (preset and asset information, purchases,
-    // downloaded preset files) are picked up by the online services' reply handling.
-}

@@ -224,7 +224,9 @@ public:
     void loadPreviousPreset();
     /** The folder of this processor's preset files. */
     juce::File getPresetFolder() const;
-    /** The processor's reaction to a change message of its own web client. */
+    /** The processor's reaction to a change message of its own web client: applies the replies
+        of its cache that it knows, newest first, and removes them (see InternalPluginWebReplies.cpp).
+        Message thread. */
     void handleWebReply();
 
     //==============================================================================
@@ -298,6 +300,11 @@ private:
         (effects and embedded processors go on the message thread with their owners). */
     void runWindowTeardown (const std::function<void()>& step);
     void postPresetStep (PresetStep step);
+    /** One reply of the web client's cache; false when the pass must end here, the reply kept. */
+    bool applyWebReply (const ApiResponse& reply);
+    bool applyPresetRecord (const ApiResponse& reply);
+    bool isForCurrentAccount (const juce::URL& request) const;
+    void installDownloadedPreset (const juce::File& file);
     void runApplyStateJob (juce::ValueTree heldTree);
     void rememberAppliedValues();
     bool isEchoOfAppliedState (int parameterIndex, float newValue);
