@@ -253,6 +253,20 @@ void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void InternalPlugin::handleWebReply()
 {
-    // Replies of the processor's own web client (preset and asset information, purchases,
-    // downloaded preset files) are picked up by the online services' reply handling.
+    // Finished downloads of preset files (".fx", exact case) are filed and, when awaited, loaded.
+    // The other replies (preset and asset information, purchases) stay in the cache for the
+    // store's reply handling.
+    const auto replies = webClient.getAllResponses();
+
+    for (int i = replies.size(); --i >= 0;)
+    {
+        const auto& reply = replies.getReference (i);
+
+        if (! reply.url.toString (false).startsWith ("file") || ! reply.text.endsWith (".fx")
+            || ! juce::File::isAbsolutePath (reply.text))
+            continue;
+
+        webClient.removeResponse (reply);
+        installDownloadedPreset (juce::File (reply.text));
+    }
 }
