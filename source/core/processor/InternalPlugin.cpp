@@ -250,4 +250,3 @@ void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
             effectsHost->setPlayHead (head);
     }
 }
-
