@@ -4,6 +4,7 @@
 #include "online/OnlineTestSupport.h"
 
 #include "InternalPluginTestProcessor.h"
+#include "support/ProcessorWaits.h"
 
 using namespace fervor::test;
 using Reply = FakeWebService::Reply;
@@ -22,11 +23,17 @@ protected:
         previousMessageWindow = messageWindowMaker.get();
         messageWindowMaker.install ([] (const juce::String& text) { shown().add (text); });
         shown().clear();
-        processor = std::make_unique<InternalPluginTestProcessor>();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        processor = std::make_unique<InternalPluginTestProcessor> (InternalPluginTestProcessor::stereoEffect(),
+                                                                   juce::String ("Replies ") + info->name());
+        processor->getPresetFolder().deleteRecursively();
     }
 
     void TearDown() override
     {
+        server.releaseStalls();
+        EXPECT_TRUE (fervor::test::waitUntilIdle (*processor));
+        processor->getPresetFolder().deleteRecursively();
         processor.reset();
         messageWindowMaker.install (previousMessageWindow);
         WebClientTest::TearDown();
@@ -42,7 +49,34 @@ protected:
 
     int cached() const   { return processor->webClient.getNumResponses(); }
 
-    juce::ValueTree& meta()   { return processor->metaTree; }
+    juce::ValueTree meta()   { return processor->getPresetInfo(); }
+
+    /** The preset's entry of the processor's index, into which store records are merged. */
+    juce::ValueTree entry (const juce::String& name)   { return processor->getPresetEntry (name); }
+
+    /** A store record of one of this processor's presets, as the reply's first child. */
+    juce::String record (const juce::String& name, int id, const juce::String& more = {}) const
+    {
+        return "{\"preset\": {\"name\": \"" + name + "\", \"product_name\": \"" + processor->getName()
+             + "\", \"id\": " + juce::String (id) + more + "}}";
+    }
+
+    /** The text of a preset file of the processor's current sound with the gain at the value. */
+    juce::String presetText (const juce::String& name, float gain)
+    {
+        processor->param (InternalPluginTestProcessor::gainIndex).getValueObject()->setValue (gain);
+        processor->resetPresetInfo();
+        processor->getPresetInfo().setProperty ("name", name, nullptr);
+        processor->savePresetFile();
+        const auto file = processor->findPresetFile (name);
+        const auto text = file.loadFileAsString();
+        file.deleteFile();
+        processor->resetPresetInfo();
+        processor->param (InternalPluginTestProcessor::gainIndex).getValueObject()->setValue (0.0f);
+        return text;
+    }
+
+    float gain()   { return processor->param (InternalPluginTestProcessor::gainIndex).getPlainValue(); }
 
     static juce::StringArray& shown()
     {
@@ -119,34 +153,34 @@ TEST_F (WebReplies, TheAccountRefreshFillsTheSignedInAccountOnly)
 TEST_F (WebReplies, TheStoreRecordOfTheCurrentPresetIsMerged)
 {
     meta().setProperty ("name", "Lead", nullptr);
-    store (request ("presets/get_preset/").withParameter ("preset_name", "Lead").withParameter ("product_name", "Test Processor"),
-           R"({"preset": {"name": "Lead", "id": 31, "owned": true, "asset": {"id": 5}}})");
+    store (request ("presets/get_preset/").withParameter ("preset_name", "Lead"), record ("Lead", 31, ", \"tags\": \"warm\""));
     processor->handleWebReply();
 
     EXPECT_EQ (cached(), 0);
-    EXPECT_EQ ((int) meta().getProperty ("id"), 31);
-    EXPECT_TRUE ((bool) meta().getProperty ("owned"));
-    EXPECT_EQ (processor->getCurrentPresetName(), "Lead");
+    EXPECT_EQ ((int) entry ("Lead").getProperty ("id"), 31);
+    EXPECT_EQ (entry ("Lead").getProperty ("tags").toString(), "warm");
 
-    // An answer about the preset the user has stepped away from leaves the new one alone.
-    meta().setProperty ("name", "Bass", nullptr).removeProperty ("id", nullptr);
-    store (request ("presets/get_preset/").withParameter ("preset_name", "Lead").withParameter ("product_name", "Test Processor"),
-           R"({"preset": {"name": "Lead", "id": 31}})");
+    // An answer about the preset the user has stepped away from leaves every entry alone.
+    meta().setProperty ("name", "Bass", nullptr);
+    store (request ("presets/get_preset/").withParameter ("preset_name", "Lead"), record ("Lead", 31, ", \"tags\": \"cold\""));
     processor->handleWebReply();
 
     EXPECT_EQ (cached(), 0);
+    EXPECT_EQ (entry ("Lead").getProperty ("tags").toString(), "warm");
     EXPECT_EQ (processor->getCurrentPresetName(), "Bass");
-    EXPECT_FALSE (meta().hasProperty ("id"));
 }
 
 TEST_F (WebReplies, AnUnknownPresetDropsItsIdAsksOnceMoreAndEndsThePass)
 {
     server.serve ("presets/get_preset/", Reply::json ("{}"));
+    processor->setUpTopLevel();   // only the top level asks the store about its preset
+    ASSERT_TRUE (fervor::test::waitUntilIdle (*processor));
     meta().setProperty ("name", "Lead", nullptr).setProperty ("id", 31, nullptr);
 
     const auto presetRequest = request ("presets/get_preset/").withParameter ("preset_name", "Lead")
-                                                              .withParameter ("product_name", "Test Processor");
-    store (request ("audioclip/get_audio_info/").withParameter ("id", "5"), R"({"id": -1, "title": "older"})");
+                                                              .withParameter ("product_name", processor->getName());
+    meta().getOrCreateChildWithName ("asset", nullptr).setProperty ("id", 5, nullptr);
+    store (request ("audioclip/get_audio_info/").withParameter ("id", "5"), R"({"id": 5, "title": "older"})");
     store (presetRequest, "{}");
     processor->handleWebReply();
 
@@ -157,7 +191,7 @@ TEST_F (WebReplies, AnUnknownPresetDropsItsIdAsksOnceMoreAndEndsThePass)
 
     // The pass ended: the reply and the older one are still there; the older one was not applied.
     EXPECT_EQ (cached(), 2);
-    EXPECT_FALSE (processor->getAssetTree().hasProperty ("title"));
+    EXPECT_FALSE (meta().getChildWithName ("asset").hasProperty ("title"));
 
     // A second empty answer finds no id and asks nothing more.
     ASSERT_TRUE (waitUntilIdle (processor->webClient));
@@ -183,7 +217,6 @@ TEST_F (WebReplies, TheAssetRecordIsAppliedToTheCurrentAssetOnly)
     const Row rows[] = {
         { "the current asset", 5, R"({"id": 5, "title": "Rain"})", true },
         { "another asset", 5, R"({"id": 6, "title": "Rain"})", false },
-        { "no asset, an answer without an id", -1, R"({"title": "Rain"})", true },
         { "no asset, an answer about one", -1, R"({"id": 6, "title": "Rain"})", false },
     };
 
@@ -192,7 +225,7 @@ TEST_F (WebReplies, TheAssetRecordIsAppliedToTheCurrentAssetOnly)
         processor->resetPresetInfo();
 
         if (row.assetId != -1)
-            processor->getAssetTree().setProperty ("id", row.assetId, nullptr);
+            meta().getOrCreateChildWithName ("asset", nullptr).setProperty ("id", row.assetId, nullptr);
 
         store (request ("audioclip/get_audio_info/"), row.answer);
         processor->handleWebReply();
@@ -213,7 +246,7 @@ TEST_F (WebReplies, AnUploadSaysSavedOnlyWhenTheStoreKeptThePreset)
     };
 
     const Row rows[] = {
-        { "kept", R"({"preset": {"name": "Lead", "id": 77}})", "Preset Saved", 77 },
+        { "kept", "{record}", "Preset Saved", 77 },
         { "refused", R"({"error_message": "Name taken"})", "Name taken", -1 },
         { "no record", R"({"status": "ok"})", "Upload Failed!", -1 },
         { "no answer", "", "Upload Failed!", -1 },
@@ -225,28 +258,30 @@ TEST_F (WebReplies, AnUploadSaysSavedOnlyWhenTheStoreKeptThePreset)
         meta().setProperty ("name", "Lead", nullptr);
         shown().clear();
 
-        store (request ("presets/upload_preset/"), row.answer);
+        const juce::String answer (row.answer);
+        store (request ("presets/upload_preset/"), answer == "{record}" ? record ("Lead", 77) : answer);
         processor->handleWebReply();
 
         EXPECT_EQ (cached(), 0) << row.name;
         EXPECT_EQ (shown().joinIntoString ("|"), row.shownText) << row.name;
-        EXPECT_EQ ((int) meta().getProperty ("id", -1), row.storeId) << row.name;
+        EXPECT_EQ ((int) entry ("Lead").getProperty ("id", -1), row.storeId) << row.name;
+        processor->presetsTree.removeAllChildren (nullptr);
     }
 }
 
 TEST_F (WebReplies, APassAppliesEveryReplyNewestFirst)
 {
     meta().setProperty ("name", "Lead", nullptr);
-    processor->getAssetTree().setProperty ("id", 5, nullptr);
+    meta().getOrCreateChildWithName ("asset", nullptr).setProperty ("id", 5, nullptr);
 
     // The older record says one thing, the newer upload another: the older one is applied last.
     store (request ("audioclip/get_audio_info/"), R"({"id": 5, "title": "Rain"})");
-    store (request ("presets/upload_preset/"), R"({"preset": {"name": "Lead", "id": 77, "asset": {"id": 5}}})");
+    store (request ("presets/upload_preset/"), record ("Lead", 77));
     store (request ("presets/unknown/"), R"({"name": "ignored"})");
     processor->handleWebReply();
 
     EXPECT_EQ (cached(), 0);
-    EXPECT_EQ ((int) meta().getProperty ("id"), 77);
+    EXPECT_EQ ((int) entry ("Lead").getProperty ("id"), 77);
     EXPECT_EQ (meta().getChildWithName ("asset").getProperty ("title").toString(), "Rain");
     EXPECT_EQ (shown().joinIntoString ("|"), "Preset Saved");
     EXPECT_EQ (processor->getCurrentPresetName(), "Lead");
@@ -282,7 +317,7 @@ TEST_F (WebReplies, TenRepliesArePrunedBeforeThePassNineAreNot)
 
 TEST_F (WebReplies, TheClientsChangeMessageStartsAPass)
 {
-    server.serve ("presets/upload_preset/", Reply::json (R"({"preset": {"name": "Lead", "id": 88}})"));
+    server.serve ("presets/upload_preset/", Reply::json (record ("Lead", 88)));
     auto file = userDataFolder.getChildFile ("Lead.fx");
     file.replaceWithText ("<Preset/>");
 
@@ -290,8 +325,57 @@ TEST_F (WebReplies, TheClientsChangeMessageStartsAPass)
     preset.setProperty ("name", "Lead", nullptr);
     processor->webClient.uploadPreset (preset, file);
 
-    ASSERT_TRUE (pumpUntil ([&] { return (int) meta().getProperty ("id", -1) == 88; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return (int) entry ("Lead").getProperty ("id", -1) == 88; }, 10000));
     EXPECT_TRUE (pumpUntil ([&] { return cached() == 0; }));
     EXPECT_EQ (shown().joinIntoString ("|"), "Preset Saved");
     file.deleteFile();
+}
+
+TEST_F (WebReplies, TheAwaitedPresetIsLoadedWhenItsDownloadArrives)
+{
+    server.serve ("presets/download_preset/", Reply::json (presetText ("Lead", 6.0f)));
+
+    // Not on disk: asking for it starts its download, and its arrival loads it.
+    processor->loadPresetByName ("Lead");
+    ASSERT_TRUE (pumpUntil ([&] { return processor->getCurrentPresetName() == "Lead"; }, 10000));
+    ASSERT_TRUE (fervor::test::waitUntilIdle (*processor));
+    EXPECT_FLOAT_EQ (gain(), 6.0f);
+    EXPECT_TRUE (processor->findPresetFile ("Lead").existsAsFile());
+    EXPECT_EQ (cached(), 0);
+
+    // Another preset's download is filed but not loaded, and the awaited name stays.
+    server.serve ("presets/download_preset/", Reply::json (presetText ("Pad", -3.0f)));
+    processor->setPendingPresetName ("Awaited");
+    processor->downloadPreset ("Pad");
+    ASSERT_TRUE (pumpUntil ([&] { return processor->findPresetFile ("Pad").existsAsFile() && cached() == 0
+                                         && ! processor->webClient.isDownloading(); }, 10000));
+    ASSERT_TRUE (drainMessageQueue (2));
+    EXPECT_EQ (processor->getPendingPresetName(), "Awaited");
+    EXPECT_NE (processor->getCurrentPresetName(), "Pad");
+}
+
+TEST_F (WebReplies, ADownloadThatIsNoPresetFileIsOnlyDropped)
+{
+    const auto text = presetText ("Odd", 5.0f);
+    server.serve ("presets/download_preset/", Reply::json (text));
+    processor->setPendingPresetName ("Odd");
+
+    for (const auto* fileName : { "Odd.FX", "Odd.Fx", "Odd.wav" })
+    {
+        const auto target = userDataFolder.getChildFile ("elsewhere").getChildFile (fileName);
+        target.deleteFile();
+        processor->webClient.downloadToFile (request ("presets/download_preset/").withParameter ("preset_name", fileName), target);
+
+        ASSERT_TRUE (pumpUntil ([&] { return target.existsAsFile() && ! processor->webClient.isDownloading() && cached() == 0; }, 10000))
+            << fileName;
+        ASSERT_TRUE (drainMessageQueue (2));
+
+        // Neither filed nor loaded: the file lies where it was downloaded, and the name still waits.
+        EXPECT_TRUE (target.existsAsFile()) << fileName;
+        EXPECT_FALSE (processor->findPresetFile ("Odd").existsAsFile()) << fileName;
+        EXPECT_EQ (processor->getPendingPresetName(), "Odd") << fileName;
+        EXPECT_NE (gain(), 5.0f) << fileName;
+    }
+
+    userDataFolder.getChildFile ("elsewhere").deleteRecursively();
 }

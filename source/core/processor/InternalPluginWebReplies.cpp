@@ -75,9 +75,7 @@ bool InternalPlugin::applyWebReply (const ApiResponse& reply)
 
     if (answers ("audioclip/get_audio_info/"))
     {
-        const int assetIdNow = metaTree.getChildWithName ("asset").getProperty ("id", -1);
-
-        if ((int) tree.getProperty ("id", -1) == assetIdNow)
+        if ((int) tree.getProperty ("id", -1) == getAssetId())
             applyAssetInfo (tree);
 
         return true;
@@ -97,6 +95,16 @@ bool InternalPlugin::applyWebReply (const ApiResponse& reply)
         }
 
         return true;
+    }
+
+    // A finished download of a preset file (the extension compared exactly); other downloads,
+    // and replies this processor does not know, only leave the cache.
+    if (reply.isDownload() && juce::File::isAbsolutePath (reply.text))
+    {
+        const juce::File downloaded (reply.text);
+
+        if (downloaded.getFileExtension() == ".fx")
+            installDownloadedPreset (downloaded);
     }
 
     return true;
@@ -133,9 +141,11 @@ bool InternalPlugin::applyPresetRecord (const ApiResponse& reply)
 
     // The store knows no preset of that id any more: forget the id and ask once more by name. The
     // reply stays, and the older ones wait for the next pass.
-    if (metaTree.hasProperty ("id"))
+    auto meta = getPresetInfo();
+
+    if (meta.hasProperty ("id"))
     {
-        metaTree.removeProperty ("id", nullptr);
+        meta.removeProperty ("id", nullptr);
         requestPresetRefresh (false);
     }
 
