@@ -166,9 +166,18 @@ TEST_F (InternalPluginAudioRoadTest, ProgramChangesStepThroughPresets)
         { 5, 5, "P02" },  { 15, 5, "P01" }, { 16, 5, "P02" }, { 0, 127, "P02" },
     };
 
+    const auto startAtP02 = [&]
+    {
+        p.setPendingPresetName ({});
+        p.loadPresetByName ("P02");
+        ASSERT_TRUE (fervor::test::waitUntilIdle (p));
+        ASSERT_EQ (p.getCurrentPresetName(), "P02");
+        p.setPendingPresetName ({});
+    };
+
     for (const auto& c : cases)
     {
-        p.metaTree.setProperty ("name", "P02", nullptr);
+        startAtP02();
         p.lastProgram = c.from;
 
         juce::MidiBuffer midi;
@@ -184,8 +193,8 @@ TEST_F (InternalPluginAudioRoadTest, ProgramChangesStepThroughPresets)
     }
 
     // The first program change ever only records its number.
+    startAtP02();
     p.lastProgram = -1;
-    p.metaTree.setProperty ("name", "P02", nullptr);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::programChange (1, 9), 0);
     auto b = constantBlock (0.0f);

@@ -225,7 +225,8 @@ TEST_F (InternalPluginStateTest, HostilePresetFileIsRefusedAndTheStateIsKept)
     ASSERT_GT (bytes.getSize(), 0u);
     ASSERT_TRUE (folder.getChildFile ("Hostile.fx").replaceWithData (bytes.getData(), bytes.getSize()));
 
-    EXPECT_FALSE (target.loadPresetByName ("Hostile"));
+    target.loadPresetByName ("Hostile");
+    EXPECT_FALSE (folder.getChildFile ("Hostile.fx").exists()) << "a file that is no preset is deleted";
     EXPECT_TRUE (target.waitForStateThread());
     EXPECT_FLOAT_EQ (plain (target, Index::gainIndex), -3.0f);
     folder.deleteRecursively();

@@ -10,6 +10,7 @@
 #include "core/ContentPack.h"
 #include "core/MySharedData.h"
 #include "core/SafeDirectory.h"
+#include "core/processor/PresetIndexRebuild.h"
 #include "params/MidiParam.h"
 
 namespace fervor::fuzz
@@ -39,19 +40,35 @@ inline void removeKeptAside (const juce::File& file)
 }
 } // namespace fervor::fuzz
 
-/** A preset file found by name and loaded into the processor, whose state thread then finishes. */
+/** A preset file found by name and loaded into the processor, whose state thread then finishes;
+    the same file imported into the preset index, then read by an index rebuild. */
 inline bool fuzzPresetFile (const uint8_t* data, size_t size)
 {
     auto& processor = fervor::fuzz::stateChunkFuzzProcessor();
-    const auto file = processor.getPresetFolder().getChildFile ("Fuzz.fx");
+    const auto folder = processor.getPresetFolder();
+    const auto file = folder.getChildFile ("Fuzz.fx");
 
     if (! fervor::fuzz::writeInput (file, data, size))
         return false;
 
+    // Every input is a new request: neither the name asked for last nor the current one.
+    processor.setPendingPresetName ({});
+    processor.resetPresetInfo();
     processor.loadPresetByName ("Fuzz");
     const bool settled = fervor::fuzz::runMessagesUntil ([&] { return ! processor.isBusy(); })
                          && processor.waitForStateThread (5000);
-    file.deleteFile();
+
+    const auto stray = folder.getChildFile ("Fuzz Import.fx");
+
+    if (! fervor::fuzz::writeInput (stray, data, size))
+        return false;
+
+    processor.importPresetFile (stray);
+
+    PresetIndexRebuild::Result result;
+    PresetIndexRebuild::run (processor.presetsTree.createCopy(), folder, result, [] { return false; });
+
+    folder.deleteRecursively();
     return settled;
 }
 

@@ -11,6 +11,7 @@
 #include "online/windows/AccountUI.h"
 #include "online/windows/AutoUpdaterUI.h"
 #include "preset_library/LibraryManager.h"
+#include "preset_library/PresetLibraryInstall.h"
 
 #include <mutex>
 
@@ -23,6 +24,7 @@ void installUpperLayers()
         EffectsHost::installAsProcessorChain();
 
         MySharedData::libraryManagerMaker.install ([] { return std::make_shared<LibraryManager>(); });
+        installPresetLibrary();
 
         installGuiKit();
         installEditorFrame();

@@ -250,9 +250,3 @@ void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
             effectsHost->setPlayHead (head);
     }
 }
-
-void InternalPlugin::handleWebReply()
-{
-    // Replies of the processor's own web client (preset and asset information, purchases,
-    // downloaded preset files) are picked up by the online services' reply handling.
-}

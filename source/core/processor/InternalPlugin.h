@@ -4,6 +4,7 @@
 
 #include "core/processor/AudioNode.h"
 #include "core/processor/EffectsChain.h"
+#include "core/UpperLayerHook.h"
 #include "online/API_Adaptor.h"
 #include "params/DeferredChangeMessage.h"
 #include "params/MidiParam.h"
@@ -204,28 +205,123 @@ public:
     static inline UpperLayerHook<void()> allPluginWindowsCloser;
 
     //==============================================================================
-    // Preset information (the preset library works on these)
+    // Preset information
 
+    /** The current preset's name: the meta tree's "name", else "preset_name", else "presetName". */
     juce::String getCurrentPresetName() const;
+    /** The meta tree itself (shared, not a copy): after a load it is the preset's index entry. */
+    juce::ValueTree getPresetInfo() const;
+    /** The meta tree's "asset" child; an invalid tree when there is none. */
     juce::ValueTree getAssetTree();
+    /** The index entry named name (the current preset's name with its letter case when name equals
+        it ignoring case), appended to the index with only "name" when there is none. */
     juce::ValueTree getPresetEntry (const juce::String& name);
+    /** The "asset" child of that preset's index entry, created when missing. */
     juce::ValueTree getPresetAssetTree (const juce::String& name);
+    /** Gives the processor a fresh, empty meta tree and state tree (belonging to no index entry). */
     void resetPresetInfo();
-    void setPresetInfo (juce::ValueTree info);
-    /** The current preset's asset link: its "download_link", else "audio_link", else
-        "preview_link"; an empty URL when it has none. */
+    /** The folder of this processor's preset files: <presets folder>/<processor name>. */
+    juce::File getPresetFolder() const;
+
+    //==============================================================================
+    // Preset files (see PresetFile.h for the format). Message thread unless said otherwise.
+
+    /** Writes the current preset to <pack>/<name>.fx: "User" for everybody but the content-editor
+        role, whose files go to the meta tree's "pack" ("Core" when it has none). The state lock is
+        held throughout (any thread; the state thread calls it holding the lock). The file is
+        written to a temporary file that then replaces the old one; only then are the other files
+        of that name in other pack folders deleted. Nothing is written while a load job runs, with
+        an empty state chunk or without a name. */
+    void savePresetFile();
+    /** The one file "<name>.fx" below the preset folder (an empty file when there is none). Of
+        several, the newest (the first listed of equal times) is kept and the others are deleted.
+        File names are compared exactly: a file whose name differs only in case is another preset. */
+    juce::File findPresetFile (const juce::String& name);
+    /** Parses a preset file (checked reader). A file that is not XML, or whose root element has no
+        attributes, is deleted; then the result is an invalid tree. */
+    juce::ValueTree readPresetXml (const juce::File& file);
+    /** Loads the named preset, or asks the store for it when it is not on disk. Nothing happens for
+        the name asked for last or the current preset's name. The meta tree becomes the preset's
+        index entry at once; the parameters follow on the state thread and reach the audio thread
+        at its next block, smoothed as every state load is. */
+    void loadPresetByName (const juce::String& name);
+    /** Files a preset file into the index and, when it lies directly in the preset folder (a
+        finished download), moves it into the pack folder it names ("User" when none), replacing a
+        file of that name there. A file that is not XML is deleted with its index entry. */
+    void importPresetFile (const juce::File& file);
+    /** Imports the named preset's file when it exists and sends a change message. */
+    void adoptPresetIfPresent (const juce::String& name);
+    /** Asks the store for the named preset's file (it arrives in the preset folder); a name equal
+        to the last one asked for, by any processor of the process, is not asked again. */
+    void downloadPreset (const juce::String& name);
+    /** Steps through presetNames, wrapping: the next, the previous, or the one at index. */
+    void loadNextPreset();
+    void loadPreviousPreset();
+    void loadPresetAt (int index);
+
+    //==============================================================================
+    // Preset list, pack folders and preset index
+
+    /** Adds the preset files' names to presetNames (sorted, each once ignoring case) and points the
+        "presets" tree at the content library's index of this processor; unless quick, also starts
+        the index rebuild on the "Preset Searching" thread (a running rebuild is not restarted). */
+    void refreshPresetList (bool quick);
+    /** Rebuilds the index from the preset files (searcher thread). The rebuild works on a copy of
+        the index; the result is merged into the library's index on the message thread, so the meta
+        tree (an entry of it) is only ever changed there. Stray files lying directly in the preset
+        folder are imported into their pack folders. */
+    void rebuildPresetIndex();
+    /** Makes index the processor's "presets" tree and sends a change message (unless the searcher
+        was asked to stop). */
+    void refreshPresetNames (juce::ValueTree index);
+    /** Adds a child per pack folder (type and "name" = the folder's name) with a "presets" child
+        listing the folder's preset files; when the "packs" tree is empty it is first pointed at the
+        content library's pack node of this processor. Returns the "packs" tree. */
+    juce::ValueTree buildPackTreeFromFolders();
+    /** Every pack folder's name and every pack of the "packs" tree, each once, in natural order. */
+    juce::StringArray getPackNames();
+    /** The preset names in a pack folder (the preset folder itself for an empty pack), natural order. */
+    juce::StringArray getPresetNamesInPack (const juce::String& pack);
+
+    /** The content library's preset index and pack node of a product, and the lock that guards
+        them. Installed by the preset library; without it a processor keeps its own trees. */
+    struct LibraryNodes
+    {
+        juce::ValueTree presets, packs;
+        juce::CriticalSection* lock = nullptr;
+    };
+    /** Finds (creating when missing) the library nodes of a product. waitForFiles: first wait until
+        the library files have been read (never on the message thread). */
+    static inline UpperLayerHook<LibraryNodes (const juce::String& product, bool waitForFiles)> libraryNodes;
+
+    //==============================================================================
+    // Store bookkeeping of presets and assets
+
+    /** Merges a preset tree (from a file, a state or a store reply) into its index entry: only a
+        preset of this processor that carries a store "id", and only when the state lock is free. */
+    void setPresetInfo (juce::ValueTree preset);
+    /** Asks the store for the current preset's information (top-level processors only). */
+    void requestPresetRefresh (bool synchronous);
+    /** The asset child's "id"; -1 when absent. */
+    int getAssetId();
+    /** The asset's link: "download_link", else "audio_link", else "preview_link"; an empty URL
+        when it has none. A link into the store's audio market also asks the store about the asset
+        (once per asset id). */
     juce::URL getAssetLink();
     /** The local file of the asset link (see linkToLocalFile); an empty file without a link. */
     juce::File getAssetLocalFile();
-    void applyAssetInfo (juce::ValueTree asset);
-    void requestPresetRefresh (bool force);
-    bool loadPresetByName (const juce::String& name);
-    void loadNextPreset();
-    void loadPreviousPreset();
-    /** The folder of this processor's preset files. */
-    juce::File getPresetFolder() const;
-    /** The processor's reaction to a change message of its own web client. */
+    /** Asks the store about the asset (by id, or by the meta tree's "SampleBankName"). */
+    void requestAssetInfo (bool synchronous);
+    /** Merges a store audio-info reply into the asset child (created when missing) and fetches the
+        asset file when it is not here. */
+    void applyAssetInfo (juce::ValueTree reply);
+    /** The processor's reaction to a change message of its own web client: applies the replies
+        of its cache that it knows, newest first, and removes them (see InternalPluginWebReplies.cpp).
+        Message thread. */
     void handleWebReply();
+    /** Files a finished download of a preset file (".fx", exact case) and loads it when it is the
+        preset the user asked for. A download that is no preset is deleted and nothing else changes. */
+    void installDownloadedPreset (const juce::File& downloaded);
 
     //==============================================================================
     // Listener callbacks
@@ -263,12 +359,21 @@ public:
     juce::ValueTree metaTree { "meta" };
     juce::ValueTree stateTree { "state" };
     juce::ValueTree settingsTree { "settings" };
-    juce::StringArray indexPresetNames, presetNames;
+    /** The sorted preset names of the preset files (stepping, drop-down, quick slots). Message thread. */
+    juce::StringArray presetNames;
     juce::StringArray favourites;
+    /** Set by the first reader of presetNames (drop-down, quick slots), which then fills the list. */
+    bool presetListRequested = false;
     juce::String defaultPresetName { "Default" };
     bool loadDefaultPreset = true;
     std::atomic<bool> stateGiven { false };
     std::atomic<int> presetRefreshRequests { 0 };
+    /** The name most recently asked of loadPresetByName; cleared when its download arrives. */
+    juce::String getPendingPresetName() const;
+    void setPendingPresetName (const juce::String& name);
+    /** The name most recently asked of the store by downloadPreset (one per process). */
+    static juce::String getLastRequestedPresetName();
+    static void setLastRequestedPresetName (const juce::String& name);
     int typeId = -1;
     API_Adaptor webClient;
     std::unique_ptr<EffectsChain> effectsHost;
@@ -298,6 +403,10 @@ private:
         (effects and embedded processors go on the message thread with their owners). */
     void runWindowTeardown (const std::function<void()>& step);
     void postPresetStep (PresetStep step);
+    /** One reply of the web client's cache; false when the pass must end here, the reply kept. */
+    bool applyWebReply (const ApiResponse& reply);
+    bool applyPresetRecord (const ApiResponse& reply);
+    bool isForCurrentAccount (const juce::URL& request) const;
     void runApplyStateJob (juce::ValueTree heldTree);
     void rememberAppliedValues();
     bool isEchoOfAppliedState (int parameterIndex, float newValue);
@@ -317,7 +426,22 @@ private:
     static float activityValue (const juce::MidiMessage& message, float previous) noexcept;
     static float followLevel (float level, bool hadEvents, float value) noexcept;
 
+    /** The index lock: the content library's, or the processor's own while it has no library. */
+    juce::CriticalSection& getIndexLock() const noexcept { return indexLock != nullptr ? *indexLock : ownIndexLock; }
+    /** Points the "presets" tree (and, when asked, an empty "packs" tree) at the library nodes. */
+    void attachToLibrary (bool packsToo);
+    /** Makes the meta tree a fresh tree holding a received state's description (a host's chunk or
+        an inner processor's part), so no index entry takes on another preset's properties. */
+    void takeStateDescription (const juce::ValueTree& state);
+    void setMetaTree (const juce::ValueTree& tree);
+
     std::unique_ptr<PresetStepPoster> presetStepPoster;
+    juce::CriticalSection* indexLock = nullptr;
+    mutable juce::CriticalSection ownIndexLock;
+    mutable juce::SpinLock pendingNameLock;
+    juce::String pendingPresetName;
+    bool loadingPresetFile = false;            // message thread: a preset file's state is being handed over
+    std::atomic<int> assetInfoAskedFor { -2 }; // the asset id last asked of the store by a queued request
     std::atomic<juce::AudioPlayHead*> currentPlayHead { nullptr };
     std::atomic<bool> shuttingDown { false };
     juce::CriticalSection stateTreeLock;

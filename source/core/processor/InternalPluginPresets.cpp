@@ -1,20 +1,32 @@
-// The preset information a processor carries (meta tree, preset index entries, asset) and the
-// preset operations the audio road and the preset library call: load by name, step forwards and
-// backwards through the sorted preset names. The preset library builds its browser on these.
+// The preset information a processor carries (meta tree, index entries, asset) and the store
+// bookkeeping of presets and assets: merging preset trees into the index, asking the store about
+// the current preset and its asset, recording purchases.
 
 #include "core/processor/InternalPlugin.h"
 
-#include "core/InternalPluginChunkReader.h"
-#include "core/SafeDirectory.h"
-#include "core/processor/InternalPluginThreads.h"
+#include "core/MySharedData.h"
 #include "core/SharedConstants.h"
+#include "core/processor/PresetFile.h"
 #include "online/LinkToLocalFile.h"
 
 namespace
 {
 const juce::Identifier assetId ("asset");
-constexpr juce::int64 maxPresetFileBytes = 32 * 1024 * 1024;
+
+/** Keys an index entry never keeps: older names of the group and store fields of other products. */
+const char* const droppedEntryKeys[] = { "presetGroup", "preset_group", "group", "userEmail", "pluginVersion",
+                                         "cobblewik_asset_id", "cobblewick_producer_name" };
+
+int intOf (const juce::ValueTree& tree, const char* key)
+{
+    return tree.hasProperty (key) ? (int) tree.getProperty (key) : -1;
 }
+
+float versionOf (const juce::ValueTree& tree)
+{
+    return tree.hasProperty ("product_version") ? (float) tree.getProperty ("product_version") : 0.0f;
+}
+} // namespace
 
 juce::String InternalPlugin::getCurrentPresetName() const
 {
@@ -28,6 +40,23 @@ juce::String InternalPlugin::getCurrentPresetName() const
     return {};
 }
 
+juce::ValueTree InternalPlugin::getPresetInfo() const
+{
+    const juce::ScopedLock sl (stateTreeLock);
+    return metaTree;
+}
+
+void InternalPlugin::setMetaTree (const juce::ValueTree& tree)
+{
+    {
+        // Assignment keeps this processor listening to whichever tree the member holds.
+        const juce::ScopedLock sl (stateTreeLock);
+        metaTree = tree;
+    }
+
+    refreshPresetNameFlag();
+}
+
 void InternalPlugin::refreshPresetNameFlag()
 {
     hasPresetName.store (getCurrentPresetName().isNotEmpty());
@@ -35,23 +64,23 @@ void InternalPlugin::refreshPresetNameFlag()
 
 void InternalPlugin::setPresetOwned (bool owned)
 {
-    const juce::ScopedLock sl (stateTreeLock);
+    auto meta = getPresetInfo();
 
-    if (! metaTree.hasProperty ("owned") || (bool) metaTree.getProperty ("owned") != owned)
-        metaTree.setProperty ("owned", owned, nullptr);
+    if ((bool) meta.getProperty ("owned", false) != owned)
+        meta.setProperty ("owned", owned, nullptr);
 }
 
 void InternalPlugin::setAssetOwned (bool owned)
 {
     auto asset = getAssetTree();
 
-    if (! asset.hasProperty ("owned") || (bool) asset.getProperty ("owned") != owned)
+    if (asset.isValid() && (bool) asset.getProperty ("owned", false) != owned)
         asset.setProperty ("owned", owned, nullptr);
 }
 
 juce::ValueTree InternalPlugin::getAssetTree()
 {
-    return metaTree.getOrCreateChildWithName (assetId, nullptr);
+    return getPresetInfo().getChildWithName (assetId);
 }
 
 juce::ValueTree InternalPlugin::getPresetEntry (const juce::String& requestedName)
@@ -61,6 +90,8 @@ juce::ValueTree InternalPlugin::getPresetEntry (const juce::String& requestedNam
 
     if (name != current && name.equalsIgnoreCase (current))
         name = current;
+
+    const juce::ScopedLock sl (getIndexLock());
 
     for (auto child : presetsTree)
         if (child.getProperty ("name").toString() == name)
@@ -74,62 +105,180 @@ juce::ValueTree InternalPlugin::getPresetEntry (const juce::String& requestedNam
 
 juce::ValueTree InternalPlugin::getPresetAssetTree (const juce::String& name)
 {
-    return getPresetEntry (name).getOrCreateChildWithName (assetId, nullptr);
+    auto entry = getPresetEntry (name);
+    const juce::ScopedLock sl (getIndexLock());
+    return entry.getOrCreateChildWithName (assetId, nullptr);
 }
 
 void InternalPlugin::resetPresetInfo()
 {
-    metaTree = juce::ValueTree ("meta");
+    setMetaTree (juce::ValueTree ("meta"));
     dirtyFlag.store (true);   // a meta tree without the flag counts as dirty
-    refreshPresetNameFlag();
 
     const juce::ScopedLock sl (stateTreeLock);
     stateTree = juce::ValueTree ("state");
 }
 
-void InternalPlugin::setPresetInfo (juce::ValueTree info)
+void InternalPlugin::takeStateDescription (const juce::ValueTree& state)
 {
-    if (! info.isValid())
-        return;
+    juce::ValueTree meta ("meta");
 
-    // Merged whether or not a job holds the lock: the information must not be lost.
-    const juce::ScopedTryLock tryLock (stateLock);
-
-    for (int i = 0; i < info.getNumProperties(); ++i)
+    for (int i = 0; i < state.getNumProperties(); ++i)
     {
-        const auto key = info.getPropertyName (i);
+        const auto key = state.getPropertyName (i);
 
-        if (key.toString() == "state" || key.toString() == "dirty")
-            continue;
-
-        metaTree.setProperty (key, info.getProperty (key), nullptr);
+        if (key.toString() != "state" && key.toString() != "dirty")
+            meta.setProperty (key, state.getProperty (key), nullptr);
     }
 
-    const auto asset = info.getChildWithName (assetId);
+    const auto asset = state.getChildWithName (assetId);
 
     if (asset.isValid())
+        meta.appendChild (asset.createCopy(), nullptr);
+
+    setMetaTree (meta);
+}
+
+//==============================================================================
+void InternalPlugin::setPresetInfo (juce::ValueTree preset)
+{
+    // Never waits: while a load or save job holds the lock the merge is skipped.
+    const juce::ScopedTryLock tryLock (stateLock);
+
+    if (! tryLock.isLocked() || ! preset.isValid())
+        return;
+
+    const auto name = preset.getProperty ("name").toString();
+
+    if (name.isEmpty() || preset.getProperty ("product_name").toString() != getName() || ! preset.hasProperty ("id"))
+        return;
+
+    auto entry = getPresetEntry (name);
+
+    if (entry == preset)
+        return;
+
+    const auto entryId = intOf (entry, "id");
+    const auto presetId = intOf (preset, "id");
+
+    if (entryId == -1 || entryId == presetId)
     {
-        auto existing = metaTree.getChildWithName (assetId);
+        if (preset.getType().toString().equalsIgnoreCase ("asset"))
+            return;
 
-        if (existing.isValid())
-            metaTree.removeChild (existing, nullptr);
+        const auto entryVersion = versionOf (entry);
+        const auto presetVersion = versionOf (preset);
 
-        metaTree.appendChild (asset.createCopy(), nullptr);
+        if (entryVersion > presetVersion && entryVersion > 1.0f)
+            return;
+
+        if (presetVersion > entryVersion && entryVersion > 1.0f)
+        {
+            // The stored file is older than the store's: fetch the new one. The old file stays
+            // until the new one has arrived (the download replaces it).
+            downloadPreset (entry.getProperty ("name").toString());
+        }
+
+        {
+            const juce::ScopedLock sl (getIndexLock());
+
+            for (int i = 0; i < preset.getNumProperties(); ++i)
+            {
+                const auto key = preset.getPropertyName (i);
+                const auto text = key.toString();
+                const auto& value = preset.getProperty (key);
+
+                if (text.equalsIgnoreCase ("state") || text.equalsIgnoreCase ("dirty"))
+                    continue;
+
+                if ((text.equalsIgnoreCase ("name") || text.equalsIgnoreCase ("preset_name")) && value.toString().isEmpty())
+                    continue;
+
+                if (text.equalsIgnoreCase ("id"))
+                {
+                    if (! entry.hasProperty (key))
+                        entry.setProperty (key, value, nullptr);
+
+                    continue;
+                }
+
+                if (text.equalsIgnoreCase ("owned"))
+                {
+                    if (! (bool) entry.getProperty (key, false) && (bool) value)
+                        entry.setProperty (key, true, nullptr);
+
+                    continue;
+                }
+
+                if (text == "download_link" && value.toString().endsWith ("fx"))
+                    continue;
+
+                if (entry.getProperty (key).toString() != value.toString())
+                    entry.setProperty (key, value, nullptr);
+            }
+
+            for (const auto* key : droppedEntryKeys)
+                entry.removeProperty (key, nullptr);
+        }
+
+        refreshPresetNameFlag();
+        sendChangeMessage();
+        return;
     }
 
-    refreshPresetNameFlag();
+    // Another store preset of the same name and pack: the entry becomes that preset.
+    if (entry.getProperty ("name").toString() == name
+        && entry.getProperty ("pack").toString().equalsIgnoreCase (preset.getProperty ("pack").toString()))
+    {
+        const juce::ScopedLock sl (getIndexLock());
+        entry.copyPropertiesAndChildrenFrom (preset, nullptr);
+    }
+}
+
+void InternalPlugin::requestPresetRefresh (bool synchronous)
+{
+    const auto meta = getPresetInfo();
+
+    if (! topLevel || ! meta.isValid())
+        return;
+
+    auto name = meta.getProperty ("name").toString();
+
+    if (name.isEmpty())
+        name = meta.getProperty ("preset_name").toString();
+
+    if (name.isEmpty())
+        return;
+
+    ++presetRefreshRequests;
+    webClient.getPresetByName (getName(), name, synchronous);
+}
+
+//==============================================================================
+int InternalPlugin::getAssetId()
+{
+    return intOf (getAssetTree(), "id");
 }
 
 juce::URL InternalPlugin::getAssetLink()
 {
     // Read only: asking for the link never adds an asset to the preset information.
-    const auto asset = metaTree.getChildWithName (assetId);
+    const auto asset = getAssetTree();
+    juce::String link;
 
     for (const auto* key : { "download_link", "audio_link", "preview_link" })
+    {
         if (asset.hasProperty (key))
-            return juce::URL (asset.getProperty (key).toString());
+        {
+            link = asset.getProperty (key).toString();
+            break;
+        }
+    }
 
-    return {};
+    if (link.contains ("audio-market"))
+        requestAssetInfo (false);
+
+    return link.isEmpty() ? juce::URL() : juce::URL (link);
 }
 
 juce::File InternalPlugin::getAssetLocalFile()
@@ -138,132 +287,86 @@ juce::File InternalPlugin::getAssetLocalFile()
     return link.isEmpty() ? juce::File() : linkToLocalFile (link);
 }
 
-void InternalPlugin::applyAssetInfo (juce::ValueTree asset)
+void InternalPlugin::requestAssetInfo (bool synchronous)
 {
-    if (! asset.isValid())
+    const auto meta = getPresetInfo();
+
+    if (! meta.isValid())
         return;
 
-    auto target = getAssetTree();
+    const auto id = getAssetId();
 
-    for (int i = 0; i < asset.getNumProperties(); ++i)
+    if (id != -1 && synchronous)
     {
-        const auto key = asset.getPropertyName (i);
-        target.setProperty (key, asset.getProperty (key), nullptr);
-    }
-}
+        getAssetTree().removeAllProperties (nullptr);
+        webClient.getAudioOwnership (id, true);
 
-void InternalPlugin::requestPresetRefresh (bool force)
-{
-    ++presetRefreshRequests;
-    webClient.getPresetByName (getName(), getCurrentPresetName(), force);
-}
-
-//==============================================================================
-juce::File InternalPlugin::getPresetFolder() const
-{
-    return presetsFolder.getChildFile (juce::File::createLegalFileName (getName()));
-}
-
-bool InternalPlugin::loadPresetByName (const juce::String& name)
-{
-    if (name.isEmpty())
-        return false;
-
-    const auto wanted = juce::File::createLegalFileName (name) + ".fx";
-    juce::File found;
-
-    SafeDirectory::forEachChild (getPresetFolder(), SafeDirectory::files, true, "*.fx", [&] (const juce::File& file)
-    {
-        if (file.getFileName() != wanted)
-            return true;
-
-        found = file;
-        return false;
-    });
-
-    if (! found.existsAsFile())
-    {
-        juce::Logger::writeToLog (getName() + ": preset not found: " + name);
-        return false;
-    }
-
-    juce::String error;
-    const auto xml = StateChunkReader::readXmlFile (found, error, maxPresetFileBytes);
-
-    if (xml == nullptr || ! xml->hasTagName ("Preset"))
-    {
-        juce::Logger::writeToLog (getName() + ": preset file cannot be read (" + (xml == nullptr ? error : "not a preset")
-                                  + "): " + found.getFullPathName());
-        return false;
-    }
-
-    const auto preset = juce::ValueTree::fromXml (*xml);
-    juce::MemoryBlock state;
-    state.loadFromHexString (preset.getProperty ("state").toString());
-
-    if (! setStateFromData (state.getData(), (int) state.getSize(), false))
-        return false;
-
-    setPresetInfo (preset);
-    return true;
-}
-
-void InternalPlugin::loadNextPreset()
-{
-    if (presetNames.isEmpty())
-        return;
-
-    const auto index = presetNames.indexOf (getCurrentPresetName());
-    loadPresetByName (presetNames[(index + 1) % presetNames.size()]);
-}
-
-void InternalPlugin::loadPreviousPreset()
-{
-    if (presetNames.isEmpty())
-        return;
-
-    const auto index = presetNames.indexOf (getCurrentPresetName());
-    const auto size = presetNames.size();
-    loadPresetByName (presetNames[index < 0 ? size - 1 : (index - 1 + size) % size]);
-}
-
-//==============================================================================
-InternalPlugin::PresetSearcher::PresetSearcher (InternalPlugin& owner)
-    : juce::Thread ("Preset Searching"), processor (owner)
-{
-}
-
-InternalPlugin::PresetSearcher::~PresetSearcher()
-{
-    signalThreadShouldExit();
-
-    if (! waitForThreadToExit (3000))
-        waitForThreadToExit (-1);
-}
-
-void InternalPlugin::PresetSearcher::run()
-{
-    juce::StringArray names;
-
-    const bool finished = SafeDirectory::forEachChild (processor.getPresetFolder(), SafeDirectory::files, true, "*.fx",
-                                                       [&] (const juce::File& file)
-    {
-        names.addIfNotAlreadyThere (file.getFileNameWithoutExtension());
-        return ! threadShouldExit();
-    });
-
-    if (! finished)
-        return;
-
-    names.sort (true);
-
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (&processor), names]
-    {
-        if (auto* p = weak.get())
+        ApiResponse newest;
         {
-            p->indexPresetNames = names;
-            p->presetNames = names;
-            p->sendChangeMessage();
+            const juce::ScopedLock sl (webClient.getResponseLock());
+            const auto count = webClient.getNumResponses();
+
+            if (count > 0)
+                newest = webClient.getResponseUnlocked (count - 1);
         }
-    });
+
+        if (intOf (newest.tree, "id") == id)
+            applyAssetInfo (newest.tree);
+
+        return;
+    }
+
+    if (id != -1)
+    {
+        // Queued: the asset keeps what it has until the reply arrives; each asset is asked about
+        // once, so reading its link again (also while the reply is applied) asks nothing more.
+        if (assetInfoAskedFor.exchange (id) != id)
+            webClient.getAudioOwnership (id, false);
+
+        return;
+    }
+
+    if (meta.hasProperty ("SampleBankName"))
+        applyAssetInfo (webClient.getAudioInfoByFileName (meta.getProperty ("SampleBankName").toString() + "_sample.flac", {}));
+}
+
+void InternalPlugin::applyAssetInfo (juce::ValueTree reply)
+{
+    if (! reply.isValid() || ! reply.hasProperty ("id"))
+        return;
+
+    const auto replyId = intOf (reply, "id");
+    const auto currentId = getAssetId();
+
+    if (replyId == -1 || (currentId != -1 && currentId != replyId))
+        return;
+
+    // This reply answers any queued question about the asset.
+    assetInfoAskedFor = replyId;
+
+    auto meta = getPresetInfo();
+    auto asset = meta.getOrCreateChildWithName (assetId, nullptr);
+
+    for (int i = 0; i < reply.getNumProperties(); ++i)
+    {
+        const auto key = reply.getPropertyName (i);
+
+        if (key.toString().equalsIgnoreCase ("owned"))
+        {
+            // Ownership is only ever granted here, never withdrawn by a reply.
+            if ((bool) reply.getProperty (key))
+                asset.setProperty ("owned", true, nullptr);
+
+            continue;
+        }
+
+        asset.setProperty (key, reply.getProperty (key), nullptr);
+    }
+
+    const auto local = getAssetLocalFile();
+
+    if (! local.existsAsFile())
+        webClient.downloadToCache (getAssetLink());
+
+    sendChangeMessage();
 }

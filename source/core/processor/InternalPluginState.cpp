@@ -121,6 +121,11 @@ void InternalPlugin::applyState (juce::ValueTree tree, bool withSession)
     if (juce::Thread::getCurrentThread() != stateThread.get())
         stateThread->cancelApplyJob (stopWaitMs);
 
+    // A host's chunk or an owner's part describes its own preset; a preset file's state leaves
+    // the meta tree on the preset's index entry, which the load has already made current.
+    if (! loadingPresetFile)
+        takeStateDescription (tree);
+
     setPresetInfo (tree);
 
     const auto asset = tree.getChildWithName ("asset");
@@ -207,9 +212,9 @@ void InternalPlugin::applyStateTree (juce::ValueTree parent)
         stateThread->cancelApplyJob (stopWaitMs);
 
     const auto child = parent.getChildWithName (getStateType());
-    resetPresetInfo();
-    setPresetInfo (child);
-    applyAssetInfo (child.getChildWithName ("asset"));
+
+    if (! child.isValid())
+        resetPresetInfo();
 
     // A copy of its own: several processors (one per voice) load from one parent tree on their own
     // threads, and each keeps the tree it applies and writes its flags into it.

@@ -49,18 +49,29 @@ private:
     JUCE_DECLARE_NON_COPYABLE (PlugLoadSave)
 };
 
-/** The preset-index thread "Preset Searching": lists the processor's preset files into its sorted
-    index of preset names. Nothing starts it until the preset library asks for an index. */
+/** The preset-index thread "Preset Searching": runs one rebuild of the processor's preset index
+    per start (rebuildPresetIndex). Nothing starts it until the preset list is refreshed; a refresh
+    while a rebuild runs does not start another. */
 class InternalPlugin::PresetSearcher : public juce::Thread
 {
 public:
+    enum class Mode { idle, rebuild };
+
     explicit PresetSearcher (InternalPlugin& owner);
     ~PresetSearcher() override;
+
+    /** Starts a rebuild unless one is running (background priority). */
+    void startRebuild();
+    /** Waits until a running rebuild has ended (tests, the benchmark). */
+    bool waitForRebuild (int timeoutMs) { return waitForThreadToExit (timeoutMs); }
 
     void run() override;
 
 private:
     InternalPlugin& processor;
+    std::shared_ptr<MySharedData> shared;   // keeps the content library alive while a rebuild runs
+    Mode mode = Mode::idle;
+    juce::CriticalSection startLock;
 
     JUCE_DECLARE_NON_COPYABLE (PresetSearcher)
 };

@@ -1,0 +1,34 @@
+#include "preset_library/PresetLibraryInstall.h"
+
+#include "core/MySharedData.h"
+#include "core/processor/InternalPlugin.h"
+#include "preset_library/LibraryManager.h"
+
+namespace
+{
+/** Long enough for any library file; a rebuild that gives up waiting works on what is there. */
+constexpr int libraryFilesWaitMs = 30000;
+
+InternalPlugin::LibraryNodes findLibraryNodes (const juce::String& product, bool waitForFiles)
+{
+    InternalPlugin::LibraryNodes nodes;
+    const auto shared = findSharedData();
+    auto* library = shared != nullptr ? shared->getLibraryManager() : nullptr;
+
+    if (library == nullptr)
+        return nodes;
+
+    if (waitForFiles)
+        library->waitForLibraryFiles (libraryFilesWaitMs);
+
+    nodes.presets = library->getProductPresets (product);
+    nodes.packs = library->getProductPacks (product);
+    nodes.lock = &library->lock;
+    return nodes;
+}
+} // namespace
+
+void installPresetLibrary()
+{
+    InternalPlugin::libraryNodes.install (findLibraryNodes);
+}
