@@ -37,6 +37,9 @@ API_Adaptor::API_Adaptor (MySharedData* owningSharedData)
 
 API_Adaptor::~API_Adaptor()
 {
+    // A purchase or upload in flight is cancelled; its outcome is never delivered.
+    backgroundRequests.reset();
+
     // The exit signal also cancels a post in flight, so the worker ends without its reply.
     signalThreadShouldExit();
     stopTimer();

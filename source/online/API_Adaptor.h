@@ -1,6 +1,7 @@
 #pragma once
 
 #include "online/ApiRecords.h"
+#include "online/BackgroundRequests.h"
 #include "online/WebDownload.h"
 #include "online/WebService.h"
 
@@ -8,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class MySharedData;
@@ -177,8 +179,9 @@ public:
 
     /** "audioclip/upload_audio/": sends the audio file (as "audio/wav") with the user's id, its
         name without extension as title and the pack name (when not empty), and waits up to 20000 ms
-        on the calling thread. The parsed reply (a "response" tree); an invalid tree when nothing was
-        sent or no answer that is JSON came back. Another thread may cancel the wait. */
+        on the calling thread (never the message thread). The parsed reply (a "response" tree); an
+        invalid tree when nothing was sent (nobody signed in, a missing file or one over
+        maxAudioClipBytes) or no answer that is JSON came back. Another thread may cancel the wait. */
     juce::ValueTree uploadAudioClip (const juce::File& audio, const juce::String& pack,
                                      WebService::Cancellation* cancellation = nullptr);
 
@@ -186,6 +189,53 @@ public:
     juce::ValueTree getAudioInfoByFileName (const juce::String& fileName, const juce::String& pack);
     void getAudioOwnership (int id, bool synchronous);
     void fetchAudioClip (int id, const juce::String& pack);
+
+    //==============================================================================
+    // Purchases and uploads
+
+    /** The outcome of a purchase, on the message thread: true when the item belongs to the user
+        (bought now, or, for a clip or a preset, owned already). Every other outcome has been shown. */
+    using PurchaseDone = std::function<void (bool owned)>;
+
+    static constexpr int purchaseTimeoutMs = 20000;
+    static constexpr int addToPackTimeoutMs = 4000;
+    static constexpr juce::int64 maxThumbnailBytes = 20000000;
+    static constexpr juce::int64 maxAudioClipBytes = 200000000;
+
+    /** The store purchases: "clips/purchase" (a GET with its fields in the query string),
+        "presets/purchase_pack/" and "presets/purchase/", with the signed-in user's id. They never
+        block the calling thread: the request runs on a thread of its own, and on the message
+        thread the answer is stored in the reply cache, a balance it carries is kept in the user
+        tree's "Cobblewick" (not for a pack), the result is shown ("Purchase Complete!", the
+        server's "error_message", "Purchase Failed!") and whenDone gets the outcome.
+        Returns whether the purchase went on its way; when it did not, nothing was sent and
+        whenDone is never called: a clip id of -1, nobody signed in ("Not Logged In!" is shown),
+        or a purchase of this client still on its way (one click, one purchase). */
+    bool purchaseClip (int clipId, PurchaseDone whenDone = {});
+    bool purchasePack (int packId, PurchaseDone whenDone = {});
+    bool purchasePreset (int presetId, PurchaseDone whenDone = {});
+
+    /** True from the start of a purchase until its outcome has been handled. */
+    bool isPurchasing() const noexcept   { return purchaseInFlight.load(); }
+
+    /** Queues "presets/CW_asset_purchased/": tells the store that the asset was bought. */
+    void confirmStorePurchase (int assetId);
+
+    /** "presets/add_preset_to_pack/" (content editors): sent in the background, the answer unread. */
+    void addPresetToPack (int presetId, int packId);
+
+    /** "audioclip/set_audio_thumbnail/": sends the picture (as "image/png") in the background, the
+        answer unread. Nothing for a missing file or one over maxThumbnailBytes. */
+    void setAudioThumbnail (int clipId, const juce::File& image);
+
+    /** Queues "presets/upload_preset/": every property of the preset (its "product_version" set to
+        this version first, on the caller's tree) but its sound data and its "owned" flag, its
+        asset's id as "audio_clip", the file as "preset_file" and the user's e-mail. The reply comes
+        to the client's owner like any queued reply. */
+    void uploadPreset (juce::ValueTree preset, const juce::File& presetFile);
+
+    /** The requests running on the background thread (purchases, thumbnails, additions to packs). */
+    int getNumBackgroundRequests() const   { return backgroundRequests->getNumPending(); }
 
     /** Downloads a preset file of the store into its local file (see linkToLocalFile). */
     void downloadPresetFile (const juce::String& presetName, const juce::String& productName);
@@ -245,6 +295,10 @@ private:
     void downloadLinkOfReply (const juce::URL& infoRequest, int timeoutMs, bool underLinkPath);
     void uploadCrashLog (const juce::URL& url);
 
+    enum class PurchaseKind { clip, pack, preset };
+    bool startPurchase (PurchaseKind kind, int itemId, PurchaseDone whenDone);
+    void finishPurchase (PurchaseKind kind, const juce::URL& url, const juce::String& answer, const PurchaseDone& whenDone);
+
     /** The shared data object whose settings this client reads (held, or owning this client). */
     MySharedData* sharedData() const noexcept   { return shared != nullptr ? shared.get() : owner; }
 
@@ -258,6 +312,8 @@ private:
     juce::CriticalSection responsesLock;
     std::atomic<int> downloadPercent { 0 };
     WebService::Cancellation workerCancellation;
+    std::unique_ptr<BackgroundRequests> backgroundRequests { std::make_unique<BackgroundRequests>() };
+    std::atomic<bool> purchaseInFlight { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (API_Adaptor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (API_Adaptor)

@@ -313,11 +313,16 @@ void API_Adaptor::getAudioOwnership (int id, bool synchronous)
 juce::ValueTree API_Adaptor::uploadAudioClip (const juce::File& audio, const juce::String& pack,
                                               WebService::Cancellation* cancellation)
 {
-    if (! audio.existsAsFile())
+    if (! audio.existsAsFile() || audio.getSize() > maxAudioClipBytes)
+        return {};
+
+    const auto userId = userData.getProperty ("id", -1).toString();
+
+    if (userId == "-1")
         return {};
 
     auto url = makeRequest ("audioclip/upload_audio/")
-                   .withParameter ("user_id", userData.getProperty ("id", -1).toString())
+                   .withParameter ("user_id", userId)
                    .withParameter ("title", audio.getFileNameWithoutExtension());
     url = withIf (url, pack.isNotEmpty(), "pack", pack).withFileToUpload ("audio_file", audio, "audio/wav");
 
