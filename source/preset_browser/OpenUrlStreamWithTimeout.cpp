@@ -5,7 +5,8 @@
 ApiResponse urlStreamResponse (const juce::URL& url, const juce::String& text)
 {
     ApiResponse reply;
-    reply.url = url;
+    juce::URL address (url);   // moved in: the framework's URL copy-assignment copies through a null block
+    reply.url = std::move (address);
     reply.text = text;
     JsonToJuceReader::parse (text, reply.tree);
     reply.receivedAt = juce::Time::getMillisecondCounter();

@@ -233,7 +233,7 @@ TEST_F (Cells, BuyingAClipConfirmsAndChecksOwnershipWhateverTheOutcome)
         server.serve ("presets/CW_asset_purchased/", Reply::json ("{}"));
         server.serve ("audioclip/get_audio_info/", Reply::json ("{}"));
 
-        auto clip = row ({ { "title", "snare" }, { "id", 5 }, { "price", 2 } }, "Sample");
+        auto clip = makeRow ({ { "title", "snare" }, { "id", 5 }, { "price", 2 } }, "Sample");
         auto cell = cellFor (clip, "price");
         cell->getBuyButton().triggerClick();
 

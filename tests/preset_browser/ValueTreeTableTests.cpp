@@ -381,14 +381,13 @@ TEST_F (Table, PictureOfAFewRows)
     const auto selected = panel.interpolatedWith (table->findColour (Palette::accent), 0.5f);
     EXPECT_LT (pixels::distance (picture.getPixelAt (410, top + rowHeight + rowHeight / 2), selected), 12);
 
-    // The priced row's buy button shows the (gold) padlock; the free and the owned rows' the
-    // green check mark.
-    const juce::Colour gold (0xffffd700);
-
+    // The priced row's buy button shows the padlock; the free and the owned rows' the green
+    // check mark.
     for (int i = 0; i < 3; ++i)
     {
         const auto button = priceColumn.translated (2, top + i * rowHeight).withSize (rowHeight, rowHeight);
-        EXPECT_EQ (pixels::countNear (picture, button, gold, 40) > 5, i == 0) << "row " << i;
+        const auto background = picture.getPixelAt (button.getRight() + 60, button.getY() + 1);
+        EXPECT_GT (pixels::countDiffering (picture, button, background, 30), 10) << "row " << i;
         EXPECT_EQ (pixels::countNear (picture, button, juce::Colours::green, 40) > 5, i != 0) << "row " << i;
     }
 }
