@@ -7,7 +7,10 @@
 #include "core/SharedConstants.h"
 #include "online/LinkToLocalFile.h"
 #include "preset_browser/CellComponent.h"
+#include "preset_browser/OpenUrlStreamWithTimeout.h"
 #include "preset_browser/ValueTreeTable.h"
+
+#include <thread>
 
 using namespace fervor::test;
 using Reply = FakeWebService::Reply;
@@ -342,4 +345,27 @@ TEST_F (Cells, TheEditorMenuListsThePacksAndTheRowsProperties)
         ++items;
 
     EXPECT_EQ (items, 5);
+}
+
+TEST_F (Cells, AUrlStreamPostsItsFieldsAndParsesTheReply)
+{
+    server.serve ("presets/list_packs/", Reply::json (R"({"packs": [{"id": 3, "name": "Basics"}]})"));
+    const auto url = juce::URL (server.baseAddress() + "presets/list_packs/").withParameter ("product", "Fervor Synth");
+
+    ApiResponse reply, refused;
+    std::thread fetch ([&]
+    {
+        reply = openUrlStreamWithTimeout (url);
+        refused = openUrlStreamWithTimeout (juce::URL ("presets/list_packs/"));   // no base address
+    });
+    fetch.join();
+
+    ASSERT_EQ (server.requestsFor ("presets/list_packs/"), 1);
+    EXPECT_EQ (server.requests().front().method, "POST");
+    EXPECT_EQ (server.requests().front().field ("product"), "Fervor Synth");
+    EXPECT_EQ (reply.url.toString (false), url.toString (false));
+    EXPECT_EQ (reply.tree.getChildWithName ("packs").getChild (0).getProperty ("name"), juce::var ("Basics"));
+    EXPECT_GT (reply.receivedAt, 0u);
+    EXPECT_TRUE (refused.text.isEmpty());
+    EXPECT_FALSE (refused.tree.getChildWithName ("packs").isValid());
 }
