@@ -1,5 +1,6 @@
 #include "core/MySharedData.h"
 
+#include "core/SharedCommands.h"
 #include "core/ForkedPluginScanner.h"
 
 #include <thread>
@@ -112,9 +113,7 @@ MySharedData::MySharedData()
 
     lastUsedFolder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 
-    commandManager = std::make_unique<juce::ApplicationCommandManager>();
-    commandManager->registerAllCommandsForTarget (this);
-    commandManager->setFirstCommandTarget (this);
+    commands = std::make_unique<SharedCommands> (*this);
 
     pluginFormatManager.addFormat (new juce::VST3PluginFormat());
     // A plug-in that crashes while it is scanned takes only the scanning child process down.
@@ -164,10 +163,7 @@ MySharedData::~MySharedData()
 
     libraryManager.reset();
 
-    if (commandManager != nullptr)
-        commandManager->setFirstCommandTarget (nullptr);
-
-    commandManager.reset();
+    commands.reset();
     deviceManager.reset();
     settings.reset();
 }
@@ -177,6 +173,11 @@ juce::String MySharedData::getProductName()
 {
     const juce::String name (productFullName);
     return name.startsWith (productMakerPrefix) ? name.fromFirstOccurrenceOf (productMakerPrefix, false, false) : name;
+}
+
+juce::ApplicationCommandManager& MySharedData::getCommandManager()
+{
+    return commands->getCommandManager();
 }
 
 void MySharedData::ensureStyleSheet()
