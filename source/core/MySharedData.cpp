@@ -113,8 +113,6 @@ MySharedData::MySharedData()
 
     lastUsedFolder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 
-    commands = std::make_unique<SharedCommands> (*this);
-
     pluginFormatManager.addFormat (new juce::VST3PluginFormat());
     // A plug-in that crashes while it is scanned takes only the scanning child process down.
     knownPluginList.setCustomScanner (std::make_unique<ForkedPluginScanner>());
@@ -175,9 +173,17 @@ juce::String MySharedData::getProductName()
     return name.startsWith (productMakerPrefix) ? name.fromFirstOccurrenceOf (productMakerPrefix, false, false) : name;
 }
 
+SharedCommands& MySharedData::getCommands()
+{
+    if (commands == nullptr)
+        commands = std::make_unique<SharedCommands> (*this);
+
+    return *commands;
+}
+
 juce::ApplicationCommandManager& MySharedData::getCommandManager()
 {
-    return commands->getCommandManager();
+    return getCommands().getCommandManager();
 }
 
 void MySharedData::ensureStyleSheet()

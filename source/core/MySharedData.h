@@ -187,10 +187,12 @@ public:
         downloadPluginsCommand = 208
     };
 
-    /** The command manager whose first target is getCommands(). */
+    /** The command manager whose first target is getCommands(). Message thread. */
     juce::ApplicationCommandManager& getCommandManager();
-    /** The target of the shared commands ("Manage Plugins", "Download Plugins"). */
-    SharedCommands& getCommands()                         { return *commands; }
+    /** The target of the shared commands ("Manage Plugins", "Download Plugins"), made on first
+        use: a command manager reaches for the desktop, which the engine alone never needs.
+        Message thread. */
+    SharedCommands& getCommands();
 
     /** Opens the plug-in list window for "Manage Plugins"; installed by the effects rack's views
         (empty: the command does nothing). Message thread. */

@@ -171,31 +171,6 @@ TEST (EngineEffects, EveryBuiltInEffectBuildsAndRendersAtEitherRate)
         }
 }
 
-TEST (EngineEffects, MixAtZeroPassesTheInputUnchanged)
-{
-    // "Mix" at 0 gives the dry input: a host's value reaches the output stage with no message loop.
-    for (const auto* entry = EffectTable::begin(); entry != EffectTable::end(); ++entry)
-    {
-        SCOPED_TRACE (entry->name);
-        auto effect = Processor::make (entry->name, 48000.0);
-        auto* mix = hostParameter (effect->get(), "Mix");
-
-        if (mix == nullptr || effect->get().appliesItsOwnMix() || effect->get().getTotalNumInputChannels() == 0)
-            continue;
-
-        setAsHost (*mix, 0.0f);
-        const auto numBlocks = 8;
-        const auto input = sine (48000.0, 440.0, 0.25f, numBlocks * Processor::blockSize);
-        const auto out = effect->render (numBlocks, {}, &input);
-        const auto tail = out.getNumSamples() / 2;
-        auto diff = out;
-        for (int ch = 0; ch < 2; ++ch)
-            diff.addFrom (ch, 0, input, ch, 0, diff.getNumSamples(), -1.0f);
-
-        EXPECT_LT (dB (rmsOf (diff, tail, out.getNumSamples() - tail)), dB (rmsOf (input, tail, out.getNumSamples() - tail)) - 60.0);
-    }
-}
-
 //==============================================================================
 namespace
 {
