@@ -1,6 +1,7 @@
-# The JUCE modules are compiled once, into two static, position-independent libraries with hidden
-# visibility: juce_base (juce_core and juce_audio_basics, all that the DSP layer may use) and
-# juce_modules (every other module; it links juce_base). The project's layers, the plug-in targets
+# The JUCE modules are compiled once, into three static, position-independent libraries with hidden
+# visibility: juce_base (juce_core and juce_audio_basics, all that the DSP layer may use),
+# juce_engine (what the engine's layers use; it links juce_base) and juce_modules (the rest; it
+# links juce_engine). The project's layers, the plug-in targets
 # and the tests link these; none of them links a juce::juce_* module target directly, which would
 # compile the modules a second time.
 
@@ -49,31 +50,52 @@ target_link_libraries(juce_base
         juce_settings
         PkgConfig::FERVOR_BASE_SYSLIBS)
 
-add_library(juce_modules STATIC)
+# The engine's modules go into juce_engine: what processors, parameters, state, audio files and
+# devices need. juce_audio_processors declares juce_gui_extra as a dependency (a processor can make
+# an editor), so the framework's component and graphics modules come with it; no module that only
+# editors and windows use (OpenGL, the audio widgets of juce_audio_utils) is part of it. Taken from
+# the module targets as juce_base's are, so juce_modules does not compile them again.
+set(FERVOR_JUCE_ENGINE_MODULES
+    juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+    juce_audio_formats juce_audio_devices juce_audio_processors juce_dsp)
+set(juce_engine_sources "")
+foreach(module IN LISTS FERVOR_JUCE_ENGINE_MODULES)
+    get_target_property(module_sources ${module} INTERFACE_SOURCES)
+    list(APPEND juce_engine_sources ${module_sources})
+    set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "")
+endforeach()
 
-target_link_libraries(juce_modules
+add_library(juce_engine STATIC ${juce_engine_sources})
+target_link_libraries(juce_engine
     PRIVATE
         juce::juce_events
         juce::juce_data_structures
         juce::juce_graphics
         juce::juce_gui_basics
         juce::juce_gui_extra
-        juce::juce_opengl
-        juce::juce_audio_basics
-        juce::juce_audio_devices
         juce::juce_audio_formats
+        juce::juce_audio_devices
         juce::juce_audio_processors
-        juce::juce_audio_utils
         juce::juce_dsp
     PUBLIC
         juce_base
         PkgConfig::FERVOR_SYSLIBS)
 
+# Every module: the engine's and those of the editors and the standalone program.
+add_library(juce_modules STATIC)
+
+target_link_libraries(juce_modules
+    PRIVATE
+        juce::juce_opengl
+        juce::juce_audio_utils
+    PUBLIC
+        juce_engine)
+
 
 # Consumers see JUCE's headers as system headers: g++ 12 reports many false -Wdangling-pointer
 # warnings from them, and warning flags belong to the project's own code only.
 # Consumers see the modules' definitions (JUCE_MODULE_AVAILABLE_... and the like).
-foreach(lib juce_base juce_modules)
+foreach(lib juce_base juce_engine juce_modules)
     target_compile_definitions(${lib} INTERFACE $<TARGET_PROPERTY:${lib},COMPILE_DEFINITIONS>)
     target_include_directories(${lib} SYSTEM INTERFACE $<TARGET_PROPERTY:${lib},INCLUDE_DIRECTORIES>)
     set_target_properties(${lib} PROPERTIES

@@ -1,12 +1,15 @@
 # The project's own code as layered static libraries (see cmake/LayerOrder.cmake): each layer is
 # made of the files of its folders and links the layer below it. The DSP layer links only the base
-# JUCE modules (juce_base); every other layer links all of them (juce_modules). Adding a file to a
+# JUCE modules (juce_base); the layers up to the engine (FERVOR_ENGINE_LAYER) link the engine's
+# modules (juce_engine), and no layer above them: the engine builds and runs with no editor, window
+# or OpenGL code; the layers above link all of JUCE (juce_modules). Adding a file to a
 # listed folder needs no edit here; a new folder joins a layer in LayerOrder.cmake.
 
 include(${CMAKE_CURRENT_LIST_DIR}/LayerOrder.cmake)
 
 set(fervor_previous_layer "")
 set(FERVOR_LAYER_TARGETS "")
+set(fervor_juce_libs juce_engine)
 
 foreach(layer IN LISTS FERVOR_LAYERS)
     string(REPLACE ":" ";" parts "${layer}")
@@ -30,7 +33,7 @@ foreach(layer IN LISTS FERVOR_LAYERS)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/source)
 
     if(fervor_previous_layer)
-        target_link_libraries(${target} PUBLIC ${fervor_previous_layer} juce_modules)
+        target_link_libraries(${target} PUBLIC ${fervor_previous_layer} ${fervor_juce_libs})
     else()
         target_link_libraries(${target} PUBLIC juce_base)
     endif()
@@ -44,6 +47,9 @@ foreach(layer IN LISTS FERVOR_LAYERS)
 
     set(fervor_previous_layer ${target})
     list(APPEND FERVOR_LAYER_TARGETS ${target})
+    if(target STREQUAL FERVOR_ENGINE_LAYER)
+        set(fervor_juce_libs juce_modules)   # the layers above the engine
+    endif()
 endforeach()
 
 # Binary resources (the typefaces) are embedded from resources/ for the GUI kit.

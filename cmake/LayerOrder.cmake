@@ -30,5 +30,9 @@ set(FERVOR_LAYERS
     # the deliverables' own code: processor factory, start-up wiring, standalone program
     "fervor_app:core/factory,standalone")
 
+# The top layer of the engine: it and the layers below it link no JUCE module that only editors,
+# windows or the standalone program use (see FervorJuce.cmake), and the engine's suite links it alone.
+set(FERVOR_ENGINE_LAYER fervor_engine)
+
 # The only JUCE modules that files of the DSP layer may include.
 set(FERVOR_DSP_JUCE_MODULES juce_core juce_audio_basics)

@@ -1,5 +1,6 @@
 #include "core/MySharedData.h"
 
+#include "core/SharedCommands.h"
 #include "core/ForkedPluginScanner.h"
 
 #include <thread>
@@ -112,10 +113,6 @@ MySharedData::MySharedData()
 
     lastUsedFolder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 
-    commandManager = std::make_unique<juce::ApplicationCommandManager>();
-    commandManager->registerAllCommandsForTarget (this);
-    commandManager->setFirstCommandTarget (this);
-
     pluginFormatManager.addFormat (new juce::VST3PluginFormat());
     // A plug-in that crashes while it is scanned takes only the scanning child process down.
     knownPluginList.setCustomScanner (std::make_unique<ForkedPluginScanner>());
@@ -164,10 +161,7 @@ MySharedData::~MySharedData()
 
     libraryManager.reset();
 
-    if (commandManager != nullptr)
-        commandManager->setFirstCommandTarget (nullptr);
-
-    commandManager.reset();
+    commands.reset();
     deviceManager.reset();
     settings.reset();
 }
@@ -177,6 +171,19 @@ juce::String MySharedData::getProductName()
 {
     const juce::String name (productFullName);
     return name.startsWith (productMakerPrefix) ? name.fromFirstOccurrenceOf (productMakerPrefix, false, false) : name;
+}
+
+SharedCommands& MySharedData::getCommands()
+{
+    if (commands == nullptr)
+        commands = std::make_unique<SharedCommands> (*this);
+
+    return *commands;
+}
+
+juce::ApplicationCommandManager& MySharedData::getCommandManager()
+{
+    return getCommands().getCommandManager();
 }
 
 void MySharedData::ensureStyleSheet()

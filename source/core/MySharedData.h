@@ -2,7 +2,6 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/CustomPlayHead.h"
 #include "core/MidiMonitorRing.h"
@@ -14,6 +13,7 @@
 #include <memory>
 
 class LibraryManager;
+class SharedCommands;
 
 /** The one object that every processor, parameter, voice, editor and window of a process shares:
     the signed-in user's tree and its file "user", the settings file, the known-plug-in list, the
@@ -24,8 +24,7 @@ class LibraryManager;
     Reached only through getSharedData(), which hands out shared ownership: the object lives while
     any holder lives, and the next acquisition after the last release builds a new one.
 */
-class MySharedData : public juce::ChangeListener,
-                     public juce::ApplicationCommandTarget
+class MySharedData : public juce::ChangeListener
 {
 public:
     MySharedData();
@@ -188,7 +187,12 @@ public:
         downloadPluginsCommand = 208
     };
 
-    juce::ApplicationCommandManager& getCommandManager()  { return *commandManager; }
+    /** The command manager whose first target is getCommands(). Message thread. */
+    juce::ApplicationCommandManager& getCommandManager();
+    /** The target of the shared commands ("Manage Plugins", "Download Plugins"), made on first
+        use: a command manager reaches for the desktop, which the engine alone never needs.
+        Message thread. */
+    SharedCommands& getCommands();
 
     /** Opens the plug-in list window for "Manage Plugins"; installed by the effects rack's views
         (empty: the command does nothing). Message thread. */
@@ -196,10 +200,6 @@ public:
     /** Opens a web page for "Download Plugins": the system's browser unless replaced. */
     static inline UpperLayerHook<bool (const juce::String& address)> webPageLauncher { openInWebBrowser };
 
-    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
-    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
-    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
-    bool perform (const InvocationInfo& info) override;
 
     //==============================================================================
     // Start-up and crash services
@@ -241,7 +241,7 @@ private:
     mutable juce::CriticalSection midiDeviceLock;
     juce::Array<juce::MidiDeviceInfo> midiInputs, midiOutputs;
 
-    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+    std::unique_ptr<SharedCommands> commands;
     std::unique_ptr<SettingsFile> settings;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
 

@@ -167,51 +167,6 @@ void MySharedData::deviceManagerChanged()
 }
 
 //==============================================================================
-// Commands
-
-void MySharedData::getAllCommands (juce::Array<juce::CommandID>& commands)
-{
-    commands.add (managePluginsCommand);
-    commands.add (downloadPluginsCommand);
-}
-
-void MySharedData::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
-{
-    switch (commandID)
-    {
-        case managePluginsCommand:
-            result.setInfo ("Manage Plugins", "Manage the plugin list", "General", 0);
-            break;
-
-        case downloadPluginsCommand:
-            result.setInfo ("Download Plugins", {}, "General", 0);
-            break;
-
-        default:
-            break;
-    }
-}
-
-bool MySharedData::perform (const InvocationInfo& info)
-{
-    switch (info.commandID)
-    {
-        case managePluginsCommand:
-            if (pluginListWindowOpener)
-                pluginListWindowOpener();
-            return true;
-
-        case downloadPluginsCommand:
-            if (webPageLauncher)
-                webPageLauncher (getProductsPageAddress());
-            return true;
-
-        default:
-            return false;
-    }
-}
-
-//==============================================================================
 // Audio device manager (standalone program only)
 
 juce::AudioDeviceManager& MySharedData::getDeviceManager()

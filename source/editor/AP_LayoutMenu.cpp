@@ -120,6 +120,7 @@ void AP_Layout::showUpdater()
 
 void AP_Layout::showDebug()
 {
-    openWindow ("DEBUG", processor.createDebugComponent());
+    shared->debugMode = true;   // the frame shows its debug controls; there is no debug component
+    openWindow ("DEBUG", nullptr);
     resized();
 }

@@ -1,5 +1,6 @@
 #include "editor/EditorInstall.h"
 
+#include "gui_kit/EffectEditorRegistry.h"
 #include "core/processor/InternalPlugin.h"
 #include "editor/AP_Editor.h"
 #include "editor/AutomationControl.h"
@@ -10,7 +11,7 @@ void installEditorFrame()
 {
     InternalPlugin::editorFrameMaker.install ([] (InternalPlugin& processor) -> juce::AudioProcessorEditor*
     {
-        auto* inner = processor.createEffectEditor();
+        auto* inner = EffectEditorRegistry::make (processor);
         auto* editor = new AP_Editor (inner, processor);
 
         if (auto* extras = dynamic_cast<TopBarExtras*> (inner))

@@ -1,6 +1,6 @@
 #include "effect_editors/EffectEditors.h"
 
-#include "core/processor/EffectEditorRegistry.h"
+#include "gui_kit/EffectEditorRegistry.h"
 #include "effects/FFTProcessor.h"
 #include "effect_editors/BitCrusherUI.h"
 #include "effect_editors/DynAutoFilterUI.h"

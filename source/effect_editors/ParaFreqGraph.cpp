@@ -1,5 +1,6 @@
 #include "effect_editors/ParaFreqGraph.h"
 
+#include "gui_kit/EffectEditorRegistry.h"
 #include "effects/ParametricEQProcessor.h"
 
 #include <cmath>
@@ -15,7 +16,7 @@ ParaFreqGraph::ParaFreqGraph (ParametricEQProcessor& p)
 {
     setMouseCursor (juce::MouseCursor::CrosshairCursor);   // the framework's hand cursor is a GIF its decoder misreads
 
-    spectrum.reset (p.getAnalyser().createEffectEditor());
+    spectrum.reset (EffectEditorRegistry::make (p.getAnalyser()));
 
     if (spectrum != nullptr)
     {

@@ -1,5 +1,6 @@
 #include "effect_editors/Reverb_Editor.h"
 
+#include "gui_kit/EffectEditorRegistry.h"
 #include "effect_editors/AutoFilterUI.h"
 #include "effects/ReverbProcessor.h"
 
@@ -15,7 +16,7 @@ Reverb_Editor::Reverb_Editor (ReverbProcessor& p)
             s->updateNameLabel();
     }
 
-    filterEditor.reset (p.filter.createEffectEditor());
+    filterEditor.reset (EffectEditorRegistry::make (p.filter));
 
     if (auto* filterUI = dynamic_cast<AutoFilterUI*> (filterEditor.get()))
         filterUI->compactLayout = true;

@@ -28,6 +28,12 @@ void installGuiKit()
         return juce::Path();
     });
 
+    switchColourSource.install ([] (int colourId)
+    {
+        MySharedData::ensureStyleSheet();
+        return juce::LookAndFeel::getDefaultLookAndFeel().findColour (colourId).getARGB();
+    });
+
     // The window owns itself: it fades out and deletes itself.
     messageWindowMaker.install ([] (const juce::String& text) { new DisplayWindow (text); });
 

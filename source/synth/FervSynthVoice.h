@@ -4,6 +4,7 @@
 #include "params/ObjectWithParamArray.h"
 #include "synth/env/ADSR_Generator.h"
 #include "synth/ModulationList.h"
+#include "synth/VoiceParams.h"
 #include "synth/dsp/WaveGenerator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -30,7 +31,8 @@ class MySharedData;
     waiting (see ModulationList).
 */
 class FervSynthVoice : public juce::MPESynthesiserVoice,
-                       public ObjectWithParamArray
+                       public ObjectWithParamArray,
+                       public VoiceParams
 {
 public:
     /** The five per-note modulation sources, in the order the voice keeps its lists. */
@@ -44,31 +46,6 @@ public:
         numLists
     };
 
-    enum ParamIndex
-    {
-        volumeParam = 0,
-        panParam = 1,
-        envelopeFirst = 2,
-        sustainParam = 4,
-        filterFreqParam = 9,
-        filterResParam = 10,
-        filterLfoFreqParam = 11,
-        filterLfoAmpParam = 12,
-        filterLfoWarpParam = 13,
-        filterLfoPhaseParam = 14,
-        filterEnvFirst = 15,
-        filterEnvStrParam = 19,
-        detuneEnvParam = 23,
-        detuneDecayParam = 24,
-        oscVolumeParam = 25,
-        oscPanParam = 28,
-        oscPitchParam = 31,
-        oscToneParam = 34,
-        oscSkewParam = 37,
-        oscPhaseParam = 40,
-        oscOvertonesParam = 43,
-        numVoiceParams = 46
-    };
 
     using ModulationList = ::ModulationList;
 

@@ -114,7 +114,7 @@ void FervorSynthAP::makeParameters()
                 break;
 
             case Kind::lfoAlias:
-                p = addParam (new MidiParam (r.name, *filterLfo.getParam (r.aliasOf)));
+                p = addParam (new MidiParam (r.name, *filterLfo.getParam ((int) r.aliasOf)));
                 break;
 
             case Kind::effectMacro:

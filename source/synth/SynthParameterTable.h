@@ -1,12 +1,18 @@
 #pragma once
 
+#include "synth/VoiceParams.h"
+#include "synth/lfo/WaveGenProcessor.h"
+
 #include <juce_core/juce_core.h>
+
+#include <limits>
 
 /**
     The synth processor's 67 parameters, one row each, in index order: what the processor builds at
     construction, imposes again after every state load, and mirrors onto its voices. A parameter is
     defined here once, so a host value means the same plain value in a fresh instance, after a state
-    load and in a second instance that loads that state.
+    load and in a second instance that loads that state. Rows are written with designated
+    initialisers; a field a row leaves out keeps the default below.
 */
 namespace SynthParameterTable
 {
@@ -14,7 +20,7 @@ namespace SynthParameterTable
     enum class Kind
     {
         plain,         // a parameter of its own
-        lfoAlias,      // an alias of a filter-LFO parameter (aliasOf is its index)
+        lfoAlias,      // an alias of a filter-LFO parameter (aliasOf names it)
         effectMacro,   // an alias of an effect slot's macro (index 24 + 4 x slot + macro)
         modWheel       // an alias of "Filter Freq" with that parameter's identifier
     };
@@ -25,6 +31,18 @@ namespace SynthParameterTable
         factor,   // skew set directly
         centre    // the skew that puts the plain value skew in the middle of the range
     };
+
+    /** The filter LFO's parameter a row aliases. */
+    enum class FilterLfo
+    {
+        none = -1,
+        freq = WaveGenProcessor::freqParam,
+        amp = WaveGenProcessor::ampParam,
+        warp = WaveGenProcessor::warpParam,
+        phase = WaveGenProcessor::phaseParam
+    };
+
+    using Voice = VoiceParams::ParamIndex;
 
     /** Extra settings of a row, combined as bits. */
     enum Flags
@@ -41,20 +59,22 @@ namespace SynthParameterTable
         unitsOnLoad      = 1 << 8    // a load restores the units (others keep saved units, e.g. "meas")
     };
 
+    inline constexpr float unset = std::numeric_limits<float>::quiet_NaN();
+
     struct Row
     {
-        Kind kind;
-        const char* name;      // parameter ID, identifier source
-        const char* shown;     // display name, or nullptr for the name
-        float min, max;        // range (ignored for aliases, which keep their source's)
-        const char* units;     // nullptr: no units
-        Skew skewKind;
-        float skew;
-        float initial;         // plain value after construction (NaN: never set)
-        float defaultValue;    // normalised default as stored (NaN: not set)
-        int flags;
-        int aliasOf;           // lfoAlias: the filter LFO's parameter index
-        int voiceTarget;       // the voice parameter mirroring it, or -1
+        Kind kind = Kind::plain;
+        const char* name = "";             // parameter ID, identifier source
+        const char* shown = nullptr;       // display name, or nullptr for the name
+        float min = 0.0f, max = 0.0f;      // range (ignored for aliases, which keep their source's)
+        const char* units = nullptr;       // nullptr: no units
+        Skew skewKind = Skew::none;
+        float skew = 0.0f;
+        float initial = unset;             // plain value after construction (NaN: never set)
+        float defaultValue = unset;        // normalised default as stored (NaN: not set)
+        int flags = noFlags;
+        FilterLfo aliasOf = FilterLfo::none;        // lfoAlias: the filter LFO's parameter
+        Voice voiceTarget = Voice::noVoiceParam;    // the voice parameter mirroring it
     };
 
     constexpr int numRows = 67;

@@ -2,6 +2,7 @@
 
 #include "core/processor/InternalPlugin.h"
 #include "core/processor/InternalPluginThreads.h"
+#include "gui_kit/EffectEditorRegistry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -29,6 +30,7 @@ public:
         : InternalPlugin (buses), name (processorName)
     {
         typeId = 42;
+        EffectEditorRegistry::add<InternalPluginTestProcessor> (makeEditor);
 
         addParam (new MidiParam ("Enabled", enabledParam));
         addParam (new MidiParam ("Mix", mixParam));
@@ -79,7 +81,8 @@ public:
             buffer.setSample (0, buffer.getNumSamples() / 2, injectLeft);
     }
 
-    juce::Component* createEffectEditor() override
+    /** The processor's own component: an empty 320 x 200 one. */
+    static juce::Component* makeEditor (InternalPluginTestProcessor&)
     {
         auto* c = new juce::Component();
         c->setSize (320, 200);

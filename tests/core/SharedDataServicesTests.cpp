@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "core/MySharedData.h"
+#include "core/SharedCommands.h"
 #include "core/SafeDirectory.h"
 #include "support/TestAudioDeviceType.h"
 #include "support/TestHelpers.h"
@@ -105,27 +106,27 @@ TEST_F (SharedDataServicesTest, Commands)
     auto shared = getSharedData();
 
     juce::Array<juce::CommandID> ids;
-    shared->getAllCommands (ids);
+    shared->getCommands().getAllCommands (ids);
     EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 204, 208 }));
 
     juce::ApplicationCommandInfo manage (204), download (208);
-    shared->getCommandInfo (204, manage);
-    shared->getCommandInfo (208, download);
+    shared->getCommands().getCommandInfo (204, manage);
+    shared->getCommands().getCommandInfo (208, download);
     EXPECT_EQ (manage.shortName, "Manage Plugins");
     EXPECT_EQ (manage.description, "Manage the plugin list");
     EXPECT_EQ (manage.categoryName, "General");
     EXPECT_EQ (download.shortName, "Download Plugins");
-    EXPECT_EQ (shared->getCommandManager().getFirstCommandTarget (204), shared.get());
+    EXPECT_EQ (shared->getCommandManager().getFirstCommandTarget (204), &shared->getCommands());
 
     {
         static int opened = 0;
         const fervor::test::ScopedHook opener (MySharedData::pluginListWindowOpener, [] { ++opened; });
-        EXPECT_TRUE (shared->perform (juce::ApplicationCommandTarget::InvocationInfo (204)));
+        EXPECT_TRUE (shared->getCommands().perform (juce::ApplicationCommandTarget::InvocationInfo (204)));
         EXPECT_EQ (opened, 1);
     }
 
-    EXPECT_TRUE (shared->perform (juce::ApplicationCommandTarget::InvocationInfo (208)));   // empty address: nothing opens
-    EXPECT_FALSE (shared->perform (juce::ApplicationCommandTarget::InvocationInfo (205)));
+    EXPECT_TRUE (shared->getCommands().perform (juce::ApplicationCommandTarget::InvocationInfo (208)));   // empty address: nothing opens
+    EXPECT_FALSE (shared->getCommands().perform (juce::ApplicationCommandTarget::InvocationInfo (205)));
 }
 
 TEST_F (SharedDataServicesTest, DeviceChangeWithoutARunningDeviceKeepsTheSharedSetup)

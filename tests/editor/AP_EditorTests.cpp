@@ -2,6 +2,7 @@
 // scale on narrow screens, the remembered colour scheme and the momentary "Live" switch.
 
 #include "editor/EditorTestSupport.h"
+#include "gui_kit/EffectEditorRegistry.h"
 #include "support/RealMouseEvents.h"
 #include "support/ProcessorWaits.h"
 
@@ -27,7 +28,7 @@ TEST_F (AP_EditorTest, RememberedWidthSetsTheSizeAtTheLayoutsAspectRatio)
     EditorTestProcessor p;
     shared->setWindowSize (p.getName(), { 0, 0, 640, 900 });   // the remembered height is ignored
 
-    AP_Editor editor (p.createEffectEditor(), p);
+    AP_Editor editor (EffectEditorRegistry::make (p), p);
     EXPECT_EQ (editor.getWidth(), 640);
     EXPECT_EQ (editor.getHeight(), 441);
 
@@ -46,7 +47,7 @@ TEST_F (AP_EditorTest, RememberedWidthSetsTheSizeAtTheLayoutsAspectRatio)
 TEST_F (AP_EditorTest, HeightAlwaysFollowsTheWidth)
 {
     EditorTestProcessor p;
-    AP_Editor editor (p.createEffectEditor(), p);
+    AP_Editor editor (EffectEditorRegistry::make (p), p);
 
     editor.setSize (543, 999);
     EXPECT_EQ (editor.getHeight(), 374);   // 749 x 543 / 1086
@@ -74,7 +75,7 @@ TEST_F (AP_EditorTest, RememberedSizeTallerThanEveryDisplayShrinksToItsHeight)
         EditorTestProcessor p;
         shared->setWindowSize (p.getName(), { 0, 0, 2000, 1380 });
 
-        AP_Editor editor (p.createEffectEditor(), p);
+        AP_Editor editor (EffectEditorRegistry::make (p), p);
         EXPECT_EQ (editor.getHeight(), c.expectedHeight) << c.what;
         EXPECT_NEAR (editor.getWidth(), c.expectedHeight * 1086.0 / 749.0, 2.0) << c.what;
         shared->setWindowSize (p.getName(), {});
@@ -92,13 +93,13 @@ TEST_F (AP_EditorTest, NarrowDisplaysShrinkTheWholeInterface)
     {
         const ScopedReportedDisplays narrow (juce::Array<juce::Displays::Display> { displayOf ({ 0, 0, 1024, 768 }) });
         EditorTestProcessor p;
-        AP_Editor editor (p.createEffectEditor(), p);
+        AP_Editor editor (EffectEditorRegistry::make (p), p);
         EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 0.8f);
     }
     {
         const ScopedReportedDisplays wide (juce::Array<juce::Displays::Display> { displayOf ({ 0, 0, 1920, 1080 }) });
         EditorTestProcessor p;
-        AP_Editor editor (p.createEffectEditor(), p);
+        AP_Editor editor (EffectEditorRegistry::make (p), p);
         EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f);
     }
 }
@@ -110,7 +111,7 @@ TEST_F (AP_EditorTest, ReopenedEditorHasTheLastWidthAndColourScheme)
     const auto seed = juce::Colour (0xff2a6f3c);
 
     {
-        AP_Editor editor (p.createEffectEditor(), p);
+        AP_Editor editor (EffectEditorRegistry::make (p), p);
         sheet->setColourScheme (seed, 0.5f, 0.125f);
         editor.setSize (800, 600);
     }
@@ -122,7 +123,7 @@ TEST_F (AP_EditorTest, ReopenedEditorHasTheLastWidthAndColourScheme)
     EXPECT_EQ (shared->getWindowSize ("Top Editor").getWidth(), 800);
 
     sheet->setColourScheme (juce::Colours::darkred, 1.0f, 0.0f);
-    AP_Editor reopened (p.createEffectEditor(), p);
+    AP_Editor reopened (EffectEditorRegistry::make (p), p);
     EXPECT_EQ (reopened.getWidth(), 800);
     EXPECT_EQ (sheet->findColour (Palette::seed).getARGB(), seed.getARGB());
     EXPECT_FLOAT_EQ (sheet->saturation, 0.5f);
@@ -141,7 +142,7 @@ TEST_F (AP_EditorTest, EditorsOfInnerProcessorsStoreButNeverApplyTheScheme)
     shared->getProductTree().setProperty ("UISeedColor", "ff102030", nullptr);
 
     {
-        AP_Editor editor (p.createEffectEditor(), p);
+        AP_Editor editor (EffectEditorRegistry::make (p), p);
         EXPECT_EQ (sheet->findColour (Palette::seed), before);
         EXPECT_EQ (editor.getOpenGLContext().getTargetComponent(), nullptr);
     }
@@ -153,7 +154,7 @@ TEST_F (AP_EditorTest, EditorsOfInnerProcessorsStoreButNeverApplyTheScheme)
 TEST_F (AP_EditorTest, LiveSwitchEnablesTheProcessorWhileTheMouseIsDown)
 {
     EditorTestProcessor p;
-    AP_Editor editor (p.createEffectEditor(), p);
+    AP_Editor editor (EffectEditorRegistry::make (p), p);
     editor.setSize (1086, 749);
     OnDesktop window (editor);
 

@@ -2,6 +2,7 @@
 // by wrapper type, the favourites bar, extra top-bar components and the disabled shading.
 
 #include "editor/EditorTestSupport.h"
+#include "gui_kit/EffectEditorRegistry.h"
 #include "support/ImageChecks.h"
 #include "gui_kit/views/CPU_Monitor.h"
 #include "gui_kit/controls/QM_Button.h"
@@ -16,7 +17,7 @@ class AP_LayoutTest : public EditorTest {};
 TEST_F (AP_LayoutTest, SizeFollowsTheInnerEditorAndTheFavouritesBar)
 {
     EditorTestProcessor p;
-    AP_Layout layout (p.createEffectEditor(), p);
+    AP_Layout layout (EffectEditorRegistry::make (p), p);
 
     EXPECT_EQ (layout.getWidth(), 1086);
     EXPECT_EQ (layout.getHeight(), 749);
@@ -61,7 +62,7 @@ TEST_F (AP_LayoutTest, EnableAndLiveButtonsOnlyForEffectsInAPlugInHost)
     {
         const auto buses = c.instrument ? InternalPluginTestProcessor::instrument() : InternalPluginTestProcessor::stereoEffect();
         auto p = makeWithWrapperType<EditorTestProcessor> (c.wrapper, "Editor Test", 300, 200, buses);
-        AP_Layout layout (p->createEffectEditor(), *p);
+        AP_Layout layout (EffectEditorRegistry::make (*p), *p);
 
         EXPECT_EQ (layout.previousButton.getX(), c.previousX) << c.what;
         EXPECT_EQ (layout.getPresetBox().getBounds(), juce::Rectangle<int> (c.previousX + 18, 4, 100, 18)) << c.what;
@@ -88,7 +89,7 @@ TEST_F (AP_LayoutTest, EnableAndLiveButtonsOnlyForEffectsInAPlugInHost)
 TEST_F (AP_LayoutTest, ExtraTopBarComponentsFollowTheBrowseButtonWithClampedHeights)
 {
     EditorTestProcessor p;
-    AP_Layout layout (p.createEffectEditor(), p);
+    AP_Layout layout (EffectEditorRegistry::make (p), p);
     juce::Component tall, flat;
     tall.setSize (60, 30);
     flat.setSize (40, 2);
@@ -106,7 +107,7 @@ TEST_F (AP_LayoutTest, ExtraTopBarComponentsFollowTheBrowseButtonWithClampedHeig
 TEST_F (AP_LayoutTest, DisabledProcessorShadesEverythingBelowTheTopBar)
 {
     EditorTestProcessor p;
-    AP_Layout layout (p.createEffectEditor(), p);
+    AP_Layout layout (EffectEditorRegistry::make (p), p);
     p.liveParam.setPlainValue (0.0f);
 
     const auto enabled = render (layout);

@@ -2,6 +2,7 @@
 // its picture, and the frame's "Automation" window, which closes when its processor goes.
 
 #include "editor/AutomationTestSupport.h"
+#include "gui_kit/EffectEditorRegistry.h"
 #include "editor/AP_Layout.h"
 #include "editor/AutomationControl.h"
 #include "editor/EditorInstall.h"
@@ -44,7 +45,7 @@ protected:
         host's editor may while the window stays) and returns the editor in it. */
     static AutomationControl* openAutomationWindow (InternalPlugin& p)
     {
-        AP_Layout layout (p.createEffectEditor(), p);
+        AP_Layout layout (EffectEditorRegistry::make (p), p);
         AP_Layout::menuItemChosen (4, &layout);
         AutomationControl* editor = nullptr;
 

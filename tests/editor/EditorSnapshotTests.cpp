@@ -2,6 +2,7 @@
 // X server shows has the frame's top bar and the version stamp where the software drawing has them.
 
 #include "editor/EditorTestSupport.h"
+#include "gui_kit/EffectEditorRegistry.h"
 #include "support/ImageChecks.h"
 #include "support/RealMouseEvents.h"
 #include "support/ProcessorWaits.h"
@@ -42,7 +43,7 @@ TEST_F (EditorSnapshotTest, OpenGLPictureShowsTheTopBarAndTheVersionStamp)
     p.setUpTopLevel();
 
     {
-        AP_Editor editor (p.createEffectEditor(), p);
+        AP_Editor editor (EffectEditorRegistry::make (p), p);
         ASSERT_EQ (editor.getOpenGLContext().getTargetComponent(), &editor);
         OnDesktop window (editor);
 

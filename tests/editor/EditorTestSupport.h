@@ -21,7 +21,10 @@ class EditorTestProcessor : public InternalPluginTestProcessor
 public:
     explicit EditorTestProcessor (const juce::String& name = "Editor Test", int width = 1078, int height = 715,
                                   const BusesProperties& buses = stereoEffect())
-        : InternalPluginTestProcessor (buses, name), innerWidth (width), innerHeight (height) {}
+        : InternalPluginTestProcessor (buses, name), innerWidth (width), innerHeight (height)
+    {
+        EffectEditorRegistry::add<EditorTestProcessor> ([] (EditorTestProcessor& p) { return p.makeInner(); });
+    }
 
     /** The processor's own component: one button at (100, 100). */
     struct Inner : juce::Component
@@ -36,7 +39,7 @@ public:
         juce::TextButton button { "inner button" };
     };
 
-    juce::Component* createEffectEditor() override
+    juce::Component* makeInner()
     {
         auto* c = new Inner();
         c->setSize (innerWidth, innerHeight);

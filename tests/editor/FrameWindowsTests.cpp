@@ -3,6 +3,7 @@
 // while no maker is installed.
 
 #include "core/SharedConstants.h"
+#include "gui_kit/EffectEditorRegistry.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/FramePanels.h"
 #include "gui_kit/Screen.h"
@@ -83,7 +84,7 @@ protected:
 TEST_F (FrameWindowsTest, EachOpensItsPanelTitledInAnOverlay)
 {
     auto p = makeWithWrapperType<EditorTestProcessor> (juce::AudioProcessor::wrapperType_Standalone);
-    AP_Layout layout (p->createEffectEditor(), *p);
+    AP_Layout layout (EffectEditorRegistry::make (*p), *p);
 
     for (const auto& c : windowCases)
     {
@@ -106,7 +107,7 @@ TEST_F (FrameWindowsTest, EveryWindowClosesWhenItsProcessorGoesAndNoOther)
     juce::Component::SafePointer<SettingsWindow> otherWindow;
 
     {
-        AP_Layout layout (p->createEffectEditor(), *p);
+        AP_Layout layout (EffectEditorRegistry::make (*p), *p);
 
         for (const auto& c : windowCases)
         {
@@ -114,7 +115,7 @@ TEST_F (FrameWindowsTest, EveryWindowClosesWhenItsProcessorGoesAndNoOther)
             ASSERT_NE (windows.getLast().getComponent(), nullptr) << c.title;
         }
 
-        AP_Layout otherLayout (other->createEffectEditor(), *other);
+        AP_Layout otherLayout (EffectEditorRegistry::make (*other), *other);
         otherWindow = open (windowCases[1], otherLayout);
         ASSERT_NE (otherWindow.getComponent(), nullptr);
     }
@@ -139,7 +140,7 @@ TEST_F (FrameWindowsTest, EveryWindowClosesWhenItsProcessorGoesAndNoOther)
 TEST_F (FrameWindowsTest, AudioAndMidiOpensNothingInAPlugIn)
 {
     auto p = makeWithWrapperType<EditorTestProcessor> (juce::AudioProcessor::wrapperType_VST3);
-    AP_Layout layout (p->createEffectEditor(), *p);
+    AP_Layout layout (EffectEditorRegistry::make (*p), *p);
 
     AP_Layout::menuItemChosen (2, &layout);
     AP_Layout::menuItemChosen (0, &layout);
@@ -153,7 +154,7 @@ TEST_F (FrameWindowsTest, DebugModeShowsTheOpenGLToggleOfTheTopLevelEditor)
     p.setUpTopLevel();
 
     {
-        AP_Editor editor (p.createEffectEditor(), p);
+        AP_Editor editor (EffectEditorRegistry::make (p), p);
         auto& toggle = editor.getOpenGLButton();
         EXPECT_FALSE (toggle.isVisible());
 

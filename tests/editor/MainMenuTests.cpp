@@ -2,6 +2,7 @@
 // and the actions that need no other window.
 
 #include "core/SharedConstants.h"
+#include "gui_kit/EffectEditorRegistry.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/FramePanels.h"
 #include "gui_kit/ColorShifter.h"
@@ -75,7 +76,7 @@ TEST_F (MainMenuTest, ItemsByWrapperTypeAndRole)
             signInAsContentEditor();
 
         auto p = makeWithWrapperType<EditorTestProcessor> (c.wrapper);
-        AP_Layout layout (p->createEffectEditor(), *p);
+        AP_Layout layout (EffectEditorRegistry::make (*p), *p);
 
         juce::StringArray texts;
         for (const auto& item : itemsOf (layout.createMainMenu()))
@@ -89,7 +90,7 @@ TEST_F (MainMenuTest, AdminSubmenuHasSixItemsInRotatingColours)
 {
     signInAsContentEditor();
     EditorTestProcessor p;
-    AP_Layout layout (p.createEffectEditor(), p);
+    AP_Layout layout (EffectEditorRegistry::make (p), p);
     const auto menu = layout.createMainMenu();
 
     const juce::PopupMenu* admin = nullptr;
@@ -124,7 +125,7 @@ TEST_F (MainMenuTest, MenuButtonShowsTheMenuAndDismissingItDoesNothing)
         GTEST_SKIP() << "needs a display";
 
     EditorTestProcessor p;
-    AP_Layout layout (p.createEffectEditor(), p);
+    AP_Layout layout (EffectEditorRegistry::make (p), p);
     auto* modal = juce::ModalComponentManager::getInstance();
     const auto before = modal->getNumModalComponents();
 
@@ -135,13 +136,13 @@ TEST_F (MainMenuTest, MenuButtonShowsTheMenuAndDismissingItDoesNothing)
     ASSERT_TRUE (pumpUntil ([&] { return modal->getNumModalComponents() == before; }));
     ASSERT_TRUE (drainMessageQueue());
     EXPECT_FALSE (shared->debugMode);
-    EXPECT_EQ (layout.getNumChildComponents(), AP_Layout (p.createEffectEditor(), p).getNumChildComponents());
+    EXPECT_EQ (layout.getNumChildComponents(), AP_Layout (EffectEditorRegistry::make (p), p).getNumChildComponents());
 }
 
 TEST_F (MainMenuTest, ChangeColorsOpensTheColourPanelInTheFrame)
 {
     EditorTestProcessor p ("Editor Test", 400, 300);
-    AP_Layout layout (p.createEffectEditor(), p);
+    AP_Layout layout (EffectEditorRegistry::make (p), p);
 
     AP_Layout::menuItemChosen (3, &layout);
 
@@ -159,7 +160,7 @@ TEST_F (MainMenuTest, ChangeColorsOpensTheColourPanelInTheFrame)
 TEST_F (MainMenuTest, ShowDebugSwitchesDebugModeOnAndShowsTheMarker)
 {
     EditorTestProcessor p;
-    AP_Layout layout (p.createEffectEditor(), p);
+    AP_Layout layout (EffectEditorRegistry::make (p), p);
     EXPECT_EQ (layout.debugButton.getParentComponent(), nullptr);
 
     AP_Layout::menuItemChosen (6, &layout);
@@ -175,7 +176,7 @@ TEST_F (MainMenuTest, ContentJobsStartOnePerChoiceAndDismissingDoesNothing)
     FramePanels::contentJob.install ([] (InternalPlugin&, int mode) { modes.add (mode); });
 
     EditorTestProcessor p;
-    AP_Layout layout (p.createEffectEditor(), p);
+    AP_Layout layout (EffectEditorRegistry::make (p), p);
 
     for (int id : { 0, 8, 8, 7, 11 })
         AP_Layout::menuItemChosen (id, &layout);

@@ -4,6 +4,7 @@
 // registered, and lookups of an editor's children by parameter index, component ID or name.
 
 #include "core/MySharedData.h"
+#include "gui_kit/EffectEditorRegistry.h"
 #include "core/processor/InternalPlugin.h"
 #include "gui_kit/controls/QM_Slider.h"
 #include "support/GuiKitTestSupport.h"
@@ -32,7 +33,7 @@ EditorRig makeRig()
     EditorRig rig;
     rig.processor = std::make_unique<Processor>();
     rig.processor->loadDefaultPreset = false;
-    rig.editor.reset (rig.processor->createEffectEditor());
+    rig.editor.reset (EffectEditorRegistry::make (*rig.processor));
     return rig;
 }
 

@@ -3,6 +3,7 @@
 // allocates nothing while it runs. Blocks go through the processor's full audio callback.
 
 #include "CompressorTestRig.h"
+#include "gui_kit/EffectEditorRegistry.h"
 #include "support/dsp/FilterMeasurement.h"
 
 #include "effects/FFTProcessor.h"
@@ -196,7 +197,7 @@ namespace
 TEST (Analyser, ItsEditorIsASpectrumView)
 {
     FFTProcessor analyser;
-    std::unique_ptr<juce::Component> view (analyser.createEffectEditor());
+    std::unique_ptr<juce::Component> view (EffectEditorRegistry::make (analyser));
     EXPECT_NE (dynamic_cast<FFTGraphView*> (view.get()), nullptr);
 }
 } // namespace

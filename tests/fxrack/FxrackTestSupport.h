@@ -36,7 +36,6 @@ public:
         ++blocks;
         buffer.applyGain (-1.0f);
     }
-    juce::Component* createEffectEditor() override { return nullptr; }
 
     std::atomic<int> blocks { 0 };
 };

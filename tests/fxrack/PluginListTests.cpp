@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FxrackTestSupport.h"
+#include "core/SharedCommands.h"
 #include "fxrack/PluginReferencer.h"
 #include "support/ScopedHook.h"
 
@@ -107,7 +108,7 @@ TEST_F (PluginListTest, CommandsUseReplaceableLaunchersAndTheCrashRecordLivesInS
         static juce::StringArray opened;
         const fervor::test::ScopedHook launcher (MySharedData::webPageLauncher,
                                                  [] (const juce::String& address) { opened.add (address); return true; });
-        EXPECT_TRUE (shared->perform (juce::ApplicationCommandTarget::InvocationInfo (MySharedData::downloadPluginsCommand)));
+        EXPECT_TRUE (shared->getCommands().perform (juce::ApplicationCommandTarget::InvocationInfo (MySharedData::downloadPluginsCommand)));
         EXPECT_EQ (opened, juce::StringArray (shared->getProductsPageAddress()));
     }
     EXPECT_EQ (MySharedData::webPageLauncher.get(), &openInWebBrowser);   // the system's browser again

@@ -2,6 +2,7 @@
 
 #include "FxrackTestSupport.h"
 #include "core/ForkedPluginScanner.h"
+#include "core/SharedCommands.h"
 #include "fxrack/views/PluginListWindow.h"
 #include "gui_kit/StyleSheet.h"
 
@@ -85,8 +86,8 @@ TEST_F (PluginListWindowTest, ManagePluginsOpensANewWindowEachTimeAndEachLetsGoO
 {
     const auto holders = shared.use_count();
 
-    ASSERT_TRUE (shared->perform (juce::ApplicationCommandTarget::InvocationInfo (MySharedData::managePluginsCommand)));
-    ASSERT_TRUE (shared->perform (juce::ApplicationCommandTarget::InvocationInfo (MySharedData::managePluginsCommand)));
+    ASSERT_TRUE (shared->getCommands().perform (juce::ApplicationCommandTarget::InvocationInfo (MySharedData::managePluginsCommand)));
+    ASSERT_TRUE (shared->getCommands().perform (juce::ApplicationCommandTarget::InvocationInfo (MySharedData::managePluginsCommand)));
 
     const auto& open = PluginListWindow::getOpenWindows();
     ASSERT_EQ (open.size(), 2);

@@ -2,6 +2,7 @@
 
 #include "core/MySharedData.h"
 #include "core/dsp/BlockMath.h"
+#include "core/processor/SwitchIcons.h"
 #include "params/MidiParam.h"
 
 #include <cmath>
@@ -24,16 +25,6 @@ float decibelsToGainOrSilence (double dB) noexcept
 constexpr int soloColourId = 10029;
 constexpr int muteColourId = 10028;
 
-/** Gives a value object a colour of the program's look and feel. The look and feel belongs to the
-    message thread (a host may build processors on another one, while the message thread replaces
-    the default look and feel). */
-void setColourFromLookAndFeel (ParameterValueObject& value, int colourId)
-{
-    value.changeOnMessageThread ([colourId] (ParameterValueObject& target)
-                                 {
-                                     target.setColour ((int) juce::LookAndFeel::getDefaultLookAndFeel().findColour (colourId).getARGB());
-                                 });
-}
 } // namespace
 
 //==============================================================================
@@ -90,8 +81,6 @@ void LevelArray::ensureChannels (int count) noexcept
 AudioNode::AudioNode()
     : shared (getSharedData())
 {
-    MySharedData::ensureStyleSheet();
-
     workBuffer.clear();
 
     volumeParam = std::make_unique<MidiParam> ("Volume", juce::NormalisableRange<float> (-80.0f, 6.0f));
@@ -109,12 +98,12 @@ AudioNode::AudioNode()
     soloParam->setDisplayName ("S");
     soloParam->setDefaultValue (0.0f, true);
     soloParam->setMidiMode (MidiParam::toggle);
-    setColourFromLookAndFeel (*soloParam->getValueObject(), soloColourId);
+    giveSwitchColour (*soloParam->getValueObject(), soloColourId);
 
     muteParam = std::make_unique<MidiParam> ("Mute", juce::NormalisableRange<float> (0.0f, 1.0f));
     muteParam->setDefaultValue (0.0f, true);
     muteParam->setMidiMode (MidiParam::toggle);
-    setColourFromLookAndFeel (*muteParam->getValueObject(), muteColourId);
+    giveSwitchColour (*muteParam->getValueObject(), muteColourId);
 }
 
 AudioNode::~AudioNode() = default;

@@ -1,6 +1,5 @@
 #include "core/processor/InternalPlugin.h"
 
-#include "core/processor/EffectEditorRegistry.h"
 #include "core/processor/InternalPluginThreads.h"
 #include "core/MySharedData.h"
 #include "core/processor/SwitchIcons.h"
@@ -79,7 +78,6 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
       mixParam ("Mix", juce::NormalisableRange<float> (0.0f, 1.0f)),
       liveParam ("live", juce::NormalisableRange<float> (0.0f, 1.0f))
 {
-    MySharedData::ensureStyleSheet();
     configureBaseParameters();
 
     typeId = -1;
@@ -218,17 +216,6 @@ void InternalPlugin::registerParameters()
 }
 
 //==============================================================================
-juce::Component* InternalPlugin::createEffectEditor()
-{
-    return EffectEditorRegistry::make (*this);
-}
-
-juce::Component* InternalPlugin::createDebugComponent()
-{
-    shared->debugMode = true;
-    return nullptr;
-}
-
 void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &loadRequest)

@@ -72,7 +72,7 @@ public:
     double getTailLengthSeconds() const override { return 1.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
-    /** The frame that the editor layer installed (editorFrameMaker) around createEffectEditor's
+    /** The frame that the editor layer installed (editorFrameMaker) around the processor's own
         component; no editor while none is installed. */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
@@ -134,11 +134,6 @@ public:
         stage and the effect slot then pass its output as it is ("Enabled" off still gives the
         dry signal). */
     virtual bool appliesItsOwnMix() const noexcept { return false; }
-    /** The processor's own control component, owned by the caller: by default the one
-        registered for its class in EffectEditorRegistry (null when its class has none). A
-        processor overrides it only to do more. */
-    virtual juce::Component* createEffectEditor();
-    virtual juce::Component* createDebugComponent();
     virtual void openContentFile (const juce::String& path) {}
     virtual void settingsLoaded (juce::ValueTree settings) {}
     virtual void storeReplyReceived (const ApiResponse& reply) {}

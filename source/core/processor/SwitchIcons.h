@@ -23,3 +23,10 @@ void giveSwitchIcon (ParameterValueObject& valueObject, SwitchIcon icon);
 /** The outline of an icon of the program's look and feel (installed by the GUI kit; called on the
     message thread). Without it switches carry no icon. */
 inline UpperLayerHook<juce::Path (int iconIndex)> switchIconSource;
+
+/** A colour of the program's look and feel as ARGB (installed by the GUI kit; called on the
+    message thread). Without it the switch keeps its own colour. */
+inline UpperLayerHook<juce::uint32 (int colourId)> switchColourSource;
+
+/** Gives the value object a colour of the look and feel, the way giveSwitchIcon gives an icon. */
+void giveSwitchColour (ParameterValueObject& valueObject, int colourId);

@@ -1,6 +1,6 @@
 #include "editor/synth/SynthEditorInstall.h"
 
-#include "core/processor/EffectEditorRegistry.h"
+#include "gui_kit/EffectEditorRegistry.h"
 #include "editor/synth/FervorSynthUI.h"
 #include "synth/FervorSynthAP.h"
 

@@ -1,5 +1,6 @@
 #include "editor/synth/Synth_Voice_Filter_Graph.h"
 
+#include "gui_kit/EffectEditorRegistry.h"
 #include "gui_kit/controls/IconLookup.h"
 #include "gui_kit/views/XYPad.h"
 #include "params/MidiParam.h"
@@ -23,7 +24,7 @@ Synth_Voice_Filter_Graph::Synth_Voice_Filter_Graph (FervorSynthAP& s)
         if (auto* icon = findStyleSheetIcon (*this, firstFilterIcon + k))
             typeSelector.addIcon (*icon);
 
-    analyserView.reset (synth.analyser.createEffectEditor());
+    analyserView.reset (EffectEditorRegistry::make (synth.analyser));
     if (analyserView != nullptr)
     {
         analyserView->setInterceptsMouseClicks (false, false);

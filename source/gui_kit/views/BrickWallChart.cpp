@@ -1,5 +1,6 @@
 #include "gui_kit/views/BrickWallChart.h"
 
+#include "gui_kit/EffectEditorRegistry.h"
 #include "gui_kit/StyleSheet.h"
 #include "core/MySharedData.h"
 #include "effects/AutoFilterProcessor.h"
@@ -15,7 +16,7 @@ BrickWallChart::BrickWallChart (AutoFilterProcessor& stage)
     xParam = processor.getNumParams() >= 3 ? processor.getParam (2) : nullptr;
     yParam = processor.getNumParams() >= 4 ? processor.getParam (3) : nullptr;
 
-    spectrumView.reset (processor.analyser.createEffectEditor());
+    spectrumView.reset (EffectEditorRegistry::make (processor.analyser));
     if (spectrumView != nullptr)
     {
         spectrumView->setInterceptsMouseClicks (false, false);

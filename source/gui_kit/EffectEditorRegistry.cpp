@@ -1,4 +1,4 @@
-#include "core/processor/EffectEditorRegistry.h"
+#include "gui_kit/EffectEditorRegistry.h"
 
 #include "core/processor/InternalPlugin.h"
 

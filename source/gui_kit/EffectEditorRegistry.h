@@ -8,9 +8,10 @@
 class InternalPlugin;
 
 /**
-    The editor components of the processors live above the engine. The editor layers register one
-    maker per processor class once at start-up; a processor's createEffectEditor asks here for a
-    new component built on itself. Processors whose class has no maker offer no component.
+    The editor components of the processors live above the engine, which knows nothing of them.
+    The editor layers register one maker per processor class once at start-up; the editor frame and
+    the editors that embed another processor's view ask here for a new component built on a
+    processor. Processors whose class has no maker offer no component.
 */
 class EffectEditorRegistry
 {
