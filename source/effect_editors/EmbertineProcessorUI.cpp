@@ -1,6 +1,7 @@
 #include "effect_editors/EmbertineProcessorUI.h"
 
 #include "effects/EmbertineProcessor.h"
+#include "gui_kit/EffectEditorRegistry.h"
 
 namespace
 {
@@ -21,7 +22,7 @@ EmbertineProcessorUI::EmbertineProcessorUI (EmbertineProcessor& p)
     addAndMakeVisible (limitButton);
     addAndMakeVisible (filterButton);
 
-    equaliser.reset (p.graphicEq.createEffectEditor());
+    equaliser.reset (EffectEditorRegistry::make (p.graphicEq));
     if (equaliser != nullptr)
     {
         equaliser->setName ("equaliser");

@@ -1,6 +1,7 @@
 #include "effect_editors/OverdriveUI.h"
 
 #include "effects/OverdriveProcessor.h"
+#include "gui_kit/EffectEditorRegistry.h"
 #include "gui_kit/PanelDrawing.h"
 
 namespace
@@ -22,7 +23,7 @@ OverdriveUI::OverdriveUI (OverdriveProcessor& p)
     curve->setName ("curve");
     addAndMakeVisible (*curve);
 
-    equaliser.reset (p.eq.createEffectEditor());
+    equaliser.reset (EffectEditorRegistry::make (p.eq));
     if (equaliser != nullptr)
     {
         equaliser->setName ("equaliser");

@@ -3,6 +3,7 @@
 #include "core/MySharedData.h"
 #include "core/SharedConstants.h"
 #include "effects/VaultsongProcessor.h"
+#include "gui_kit/EffectEditorRegistry.h"
 #include "gui_kit/PanelDrawing.h"
 #include "gui_kit/StyleSheet.h"
 #include "gui_kit/controls/IconLookup.h"
@@ -133,7 +134,7 @@ VaultsongUI::VaultsongUI (VaultsongProcessor& p)
         compressorCurve = std::make_unique<DynamicsCurveGraph> (p.compressor);
         compressorCurve->setName ("compressor curve");
         addChildComponent (*compressorCurve);
-        equaliserEditor.reset (p.eq.createEffectEditor());
+        equaliserEditor.reset (EffectEditorRegistry::make (p.eq));
         if (equaliserEditor != nullptr)
         {
             equaliserEditor->setName ("equaliser");

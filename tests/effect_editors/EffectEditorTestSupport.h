@@ -15,7 +15,7 @@
 
 namespace fervor::test
 {
-/** A processor and the component its createEffectEditor made (the editor goes first). */
+/** A processor and the component its registered editor made (the editor goes first). */
 struct EditorRig
 {
     std::unique_ptr<InternalPlugin> processor;
