@@ -18,8 +18,10 @@ InternalPlugin::LibraryNodes findLibraryNodes (const juce::String& product, bool
     if (library == nullptr)
         return nodes;
 
-    if (waitForFiles)
-        library->waitForLibraryFiles (libraryFilesWaitMs);
+    // In slices, so that a thread asked to stop (a processor going away) stops waiting.
+    for (int waited = 0; waitForFiles && waited < libraryFilesWaitMs; waited += 100)
+        if (library->waitForLibraryFiles (100) || juce::Thread::currentThreadShouldExit())
+            break;
 
     nodes.presets = library->getProductPresets (product);
     nodes.packs = library->getProductPacks (product);
