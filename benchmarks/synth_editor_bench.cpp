@@ -6,10 +6,8 @@
 #include "editor/synth/FervorSynthUI.h"
 #include "synth/FervorSynthAP.h"
 
-#include <juce_events/juce_events.h>
+#include "MessageLoopBench.h"
 
-#include <dlfcn.h>
-#include <sys/resource.h>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -22,6 +20,8 @@
 
 namespace
 {
+using namespace bench;
+
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
@@ -42,26 +42,6 @@ struct Rig
     std::unique_ptr<FervorSynthAP> synth = std::make_unique<FervorSynthAP>();
 };
 
-/** Xlib's default error handler ends the process at the first protocol error; an application's
-    ignores them, as the framework's own application start-up arranges. */
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-        if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-}
-
-double threadCpuSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
-         + 1.0e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
 void BM_OpenSynthEditor (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -78,7 +58,8 @@ void BM_OpenSynthEditor (benchmark::State& state)
 BENCHMARK (BM_OpenSynthEditor)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 
 /** Runs the message loop for a few seconds with the editor on the desktop while another thread
-    renders blocks at the audio rate; reports the message thread's CPU time per second. */
+    renders blocks at the audio rate; reports the message thread's CPU time per second. The loop
+    blocks in the event queue as an application's does, so only the editor's own work counts. */
 void runOpenEditor (benchmark::State& state, int voices)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -123,15 +104,15 @@ void runOpenEditor (benchmark::State& state, int voices)
     });
 
     // Settle: the first paints, the scope's glow and the meters' peaks.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+    runMessageLoopFor (2000);
 
     double share = 0.0;
     for (auto _ : state)
     {
-        const auto cpu0 = threadCpuSeconds();
+        const auto cpu0 = threadSeconds();
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5000);
-        const auto cpu = threadCpuSeconds() - cpu0;
+        runMessageLoopFor (5000);
+        const auto cpu = threadSeconds() - cpu0;
         const auto wall = 1.0e-3 * (juce::Time::getMillisecondCounterHiRes() - t0);
         share = 100.0 * cpu / wall;
         state.SetIterationTime (wall);

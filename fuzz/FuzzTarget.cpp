@@ -8,6 +8,7 @@
 #include "fuzz/AudioFileFuzzEntries.h"
 #include "fuzz/JsonReplyFuzzEntry.h"
 #include "fuzz/LibraryFileFuzzEntry.h"
+#include "fuzz/PictureFileFuzzEntry.h"
 #include "fuzz/PictureHeaderFuzzEntry.h"
 #include "fuzz/ReaderFuzzEntries.h"
 #include "fuzz/UserFileFuzzEntry.h"

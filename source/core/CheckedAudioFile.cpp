@@ -18,6 +18,49 @@ juce::int64 regularFileSize (const juce::File& file)
     return (juce::int64) info.st_size;
 }
 
+/** The channel count a WAV file's format chunk names, or -1 when the file is no WAV file or its
+    format chunk is not among its first chunks. Read before the framework's reader sees the file:
+    that reader builds a channel layout of every claimed channel first, and past a few dozen
+    channels it makes speaker kinds that do not exist. */
+int wavChannelCount (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    char id[4] = {};
+
+    if (! in.openedOk() || in.read (id, 4) != 4)
+        return -1;
+
+    const juce::String riff (id, 4);
+
+    if (riff != "RIFF" && riff != "RF64" && riff != "BW64")
+        return -1;
+
+    in.skipNextBytes (4);
+
+    if (in.read (id, 4) != 4 || juce::String (id, 4) != "WAVE")
+        return -1;
+
+    for (int chunk = 0; chunk < 64 && in.read (id, 4) == 4; ++chunk)
+    {
+        const auto length = (juce::int64) (juce::uint32) in.readInt();
+
+        if (juce::String (id, 4) == "fmt ")
+        {
+            if (length < 4)
+                return -1;
+
+            in.skipNextBytes (2);
+            const auto channels = (int) (juce::uint16) in.readShort();
+            return in.isExhausted() ? -1 : channels;
+        }
+
+        if (! in.setPosition (in.getPosition() + length + (length & 1)))
+            return -1;
+    }
+
+    return -1;
+}
+
 /** Formats whose length is the header's data size divided by the frame size. */
 bool lengthComesFromTheHeader (const juce::AudioFormatReader& reader)
 {
@@ -50,6 +93,12 @@ std::unique_ptr<juce::AudioFormatReader> open (juce::AudioFormatManager& formats
     if (size == 0)
     {
         error = name + " is empty.";
+        return nullptr;
+    }
+
+    if (const auto claimed = wavChannelCount (file); claimed > (int) limits.maxChannels)
+    {
+        error = name + " claims " + juce::String (claimed) + " channels.";
         return nullptr;
     }
 

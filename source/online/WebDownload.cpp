@@ -41,11 +41,12 @@ juce::int64 WebDownload::maxBytesFor (const juce::File& file)
     return maxOtherBytes;
 }
 
-WebDownload::WebDownload (const juce::URL& sourceToUse, const juce::File& targetToUse, Listener& listenerToUse)
+WebDownload::WebDownload (const juce::URL& sourceToUse, const juce::File& targetToUse, Listener& listenerToUse,
+                          juce::int64 maxBytesToAccept)
     : juce::Thread ("Web download"),
       source (sourceToUse),
       target (targetToUse),
-      maxBytes (maxBytesFor (targetToUse)),
+      maxBytes (maxBytesToAccept > 0 ? maxBytesToAccept : maxBytesFor (targetToUse)),
       listener (listenerToUse)
 {
 }
@@ -97,6 +98,13 @@ void WebDownload::run()
 
     juce::TemporaryFile temporary (target, partial);
     auto success = transfer (partial) && ! threadShouldExit();
+
+    // Hang up at once: a transfer given up (too large, refused, broken off) must not leave the
+    // server sending into an open connection until this object goes.
+    {
+        const juce::ScopedLock sl (streamLock);
+        stream.reset();
+    }
 
     if (success && ! temporary.overwriteTargetFileWithTemporary())
         success = fail ("\"" + target.getFileName() + "\" could not be written.");
@@ -161,14 +169,18 @@ bool WebDownload::transfer (const juce::File& partial)
     if (! out.openedOk())
         return fail ("\"" + name + "\" could not be written.");
 
+    // Read in large pieces: the framework's stream keeps what arrived in one block, and every read
+    // copies what stays in it to a new block, so small reads of a fast transfer cost a copy of
+    // the whole backlog each. A piece larger than the backlog empties it at once.
+    constexpr int pieceBytes = 1024 * 1024;
     juce::int64 downloaded = 0;
-    juce::HeapBlock<char> buffer (32768);
+    juce::HeapBlock<char> buffer (pieceBytes);
 
     while (! threadShouldExit() && ! in->isExhausted())
     {
         listener.progress (this, downloaded, total);
 
-        const auto n = in->read (buffer.get(), 32768);
+        const auto n = in->read (buffer.get(), pieceBytes);
 
         if (n <= 0)
             break;

@@ -40,8 +40,9 @@ public:
     static juce::int64 maxBytesFor (const juce::File& target);
 
     /** Prepares the download (a GET of the address with its parameters in the query string);
-        nothing is sent before start. */
-    WebDownload (const juce::URL& source, const juce::File& target, Listener& listener);
+        nothing is sent before start. The largest transfer accepted is maxBytes when it is
+        positive, else the limit of the target's kind. */
+    WebDownload (const juce::URL& source, const juce::File& target, Listener& listener, juce::int64 maxBytes = 0);
     ~WebDownload() override;
 
     void start();

@@ -194,11 +194,14 @@ juce::String send (const juce::URL& url, int timeoutMs, juce::URL::ParameterHand
                 else if (stream.getTotalLength() <= (juce::int64) maxReplyBytes)
                 {
                     complete = true;
-                    char buffer[8192];
+
+                    // Large pieces, as a download reads them (see WebDownload::transfer).
+                    constexpr int pieceBytes = 1024 * 1024;
+                    juce::HeapBlock<char> buffer (pieceBytes);
 
                     while (! stream.isExhausted())
                     {
-                        const auto n = stream.read (buffer, (int) sizeof (buffer));
+                        const auto n = stream.read (buffer.get(), pieceBytes);
 
                         if (n <= 0)
                             break;
@@ -210,7 +213,7 @@ juce::String send (const juce::URL& url, int timeoutMs, juce::URL::ParameterHand
                             break;
                         }
 
-                        answer.write (buffer, (size_t) n);
+                        answer.write (buffer.get(), (size_t) n);
                     }
 
                     // A transfer broken off (time-out, closed connection, cancellation) is no answer.

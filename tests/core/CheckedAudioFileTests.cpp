@@ -55,6 +55,7 @@ TEST (CheckedAudioFile, OpensOnlyFilesWhoseHeaderHoldsUp)
         { "the highest rate, 384 kHz",           wavBytes ({ 384000 }),                                    nullptr },
         { "a data chunk larger than the file",   wavBytes ({ 48000, 2, 16, 192000, 8 }),                 "more audio than the file holds" },
         { "40 channels",                         wavBytes ({ 48000, 40, 16, 800, 800 }),                   "channels" },
+        { "a 33-byte header claiming 24575",     fervor::test::fixtureBytes ("outside_input/wav_many_channels.wav"), "24575 channels" },
         { "an hour of audio in its header",      wavBytes ({ 8000, 1, 8, 8000u * 3600u, 8 }), "seconds of audio" },
         { "no audio",                            wavBytes ({ 48000, 2, 16, 0, 0 }),                        "no audio" },
         { "not audio",                           juce::MemoryBlock ("just some text", 14),                 "not an audio file" },

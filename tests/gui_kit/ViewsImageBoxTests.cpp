@@ -7,6 +7,8 @@
 #include "online/LinkToLocalFile.h"
 #include "support/FakeWebService.h"
 
+#include <zlib.h>
+
 using namespace fervor::test;
 
 namespace
@@ -147,7 +149,8 @@ TEST_F (ViewsImageBox, PicturesAreDecodedOffTheMessageThreadWithinAPixelLimit)
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("imagebox_limits");
     folder.createDirectory();
 
-    // A small PNG whose header names 30000 x 30000 pixels: decoding it would take 3.6 GB.
+    // A small PNG whose header names 30000 x 30000 pixels (with the header's checksum right):
+    // decoding it would take 3.6 GB.
     auto bomb = pngBytes (8, 8, juce::Colours::green);
     auto* header = static_cast<juce::uint8*> (bomb.getData());
 
@@ -158,6 +161,11 @@ TEST_F (ViewsImageBox, PicturesAreDecodedOffTheMessageThreadWithinAPixelLimit)
         header[offset + 2] = 0x75;
         header[offset + 3] = 0x30;
     }
+
+    const auto crc = (juce::uint32) crc32 (0, header + 12, 17);
+
+    for (int i = 0; i < 4; ++i)
+        header[29 + i] = (juce::uint8) (crc >> (24 - 8 * i));
 
     struct Case { const char* name; juce::MemoryBlock bytes; const char* error; };
     const Case cases[] = {

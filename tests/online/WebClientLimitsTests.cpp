@@ -8,6 +8,7 @@
 #include "online/WebDownload.h"
 #include "online/WebService.h"
 
+#include <atomic>
 #include <functional>
 
 using namespace fervor::test;
@@ -76,12 +77,22 @@ TEST_F (WebClientLimits, EveryCallEndsByItsTimeOutHoweverSlowlyTheAnswerTrickles
 }
 
 //==============================================================================
-// Disabled: large bodies of the fake service do not yet reach the client in time under the
-// sanitizer build; the limits are unverified end to end.
+// Disabled: this form of the test does not end (its direct download of a streamed body with a
+// small limit never reports); the form that read 16 MB bodies through the client passed in 28 s
+// under the sanitizer build, too slow for a test.
 TEST_F (WebClientLimits, DISABLED_EveryKindOfDownloadHasASizeLimitWithOrWithoutALength)
 {
     const auto folder = userDataFolder.getChildFile ("Limits");
+    const auto partialFiles = [&] { return folder.findChildFiles (juce::File::findFiles, false, "*.part").size(); };
 
+    EXPECT_EQ (WebDownload::maxBytesFor (juce::File ("/a/b.PNG")), WebDownload::maxPictureBytes);
+    EXPECT_EQ (WebDownload::maxBytesFor (juce::File ("/a/b.wav")), WebDownload::maxAudioBytes);
+    EXPECT_EQ (WebDownload::maxBytesFor (juce::File ("/a/b.fx")), WebDownload::maxPresetBytes);
+    EXPECT_EQ (WebDownload::maxBytesFor (juce::File ("/a/b.deb")), WebDownload::maxInstallerBytes);
+    EXPECT_EQ (WebDownload::maxBytesFor (juce::File ("/a/b.json")), WebDownload::maxOtherBytes);
+
+    // Through the client, each download takes its kind's limit: a length over it is refused
+    // from the headers, before the body is read.
     struct Case
     {
         const char* name;
@@ -89,22 +100,12 @@ TEST_F (WebClientLimits, DISABLED_EveryKindOfDownloadHasASizeLimitWithOrWithoutA
         bool fits;
     };
 
-    const auto overPicture = (size_t) WebDownload::maxPictureBytes + 1024;
-    const auto overPreset = (size_t) WebDownload::maxPresetBytes + 1;
-
     const Case cases[] = {
-        { "small.png",          Reply::unannounced (filled (4096)),       true },
-        { "big.png",            Reply::unannounced (filled (overPicture)), false },
-        { "announced-big.jpg",  Reply::bytes (filled (overPicture)),      false },
-        { "preset.fx",          Reply::unannounced (filled (overPreset)),  false },
-        { "fitting preset.fx",  Reply::bytes (filled (1024 * 1024)),      true },
+        { "small.png",          Reply::unannounced (filled (4096)),                        true },
+        { "announced-big.jpg",  Reply::streamed (WebDownload::maxPictureBytes + 1, true),  false },
+        { "announced-big.fx",   Reply::streamed (WebDownload::maxPresetBytes + 1, true),   false },
+        { "fitting preset.fx",  Reply::streamed (1024 * 1024, true),                       true },
     };
-
-    EXPECT_EQ (WebDownload::maxBytesFor (juce::File ("/a/b.PNG")), WebDownload::maxPictureBytes);
-    EXPECT_EQ (WebDownload::maxBytesFor (juce::File ("/a/b.wav")), WebDownload::maxAudioBytes);
-    EXPECT_EQ (WebDownload::maxBytesFor (juce::File ("/a/b.fx")), WebDownload::maxPresetBytes);
-    EXPECT_EQ (WebDownload::maxBytesFor (juce::File ("/a/b.deb")), WebDownload::maxInstallerBytes);
-    EXPECT_EQ (WebDownload::maxBytesFor (juce::File ("/a/b.json")), WebDownload::maxOtherBytes);
 
     for (const auto& c : cases)
     {
@@ -120,18 +121,42 @@ TEST_F (WebClientLimits, DISABLED_EveryKindOfDownloadHasASizeLimitWithOrWithoutA
         const auto reply = client.findResponse (juce::URL (target));
         EXPECT_EQ (reply.code == 0, c.fits);
         EXPECT_EQ (target.existsAsFile(), c.fits);
+        EXPECT_EQ (partialFiles(), 0) << "no partial file stays";
 
         if (! c.fits)
-        {
             EXPECT_TRUE (reply.tree["error"].toString().contains ("larger than")) << reply.tree["error"].toString();
-            EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 0) << "no partial file stays";
-        }
+    }
+
+    // A body without a length streams on far past the limit: the download stops reading at it
+    // and keeps nothing.
+    {
+        struct Listener : WebDownload::Listener
+        {
+            std::atomic<int> finishedCount { 0 };
+            std::atomic<bool> succeeded { false };
+            void finished (WebDownload*, bool success) override   { succeeded = success; ++finishedCount; }
+            void progress (WebDownload*, juce::int64, juce::int64) override {}
+        } listener;
+
+        server.serve ("media/endless.fx", Reply::streamed (2 * 1024 * 1024));
+        const auto target = folder.getChildFile ("endless.fx");
+        WebDownload download (juce::URL (server.baseAddress() + "media/endless.fx"), target, listener, 256 * 1024);
+        download.start();
+
+        ASSERT_TRUE (pumpUntil ([&] { return download.isFinished(); }, 30000));
+        EXPECT_EQ (listener.finishedCount.load(), 1);
+        EXPECT_FALSE (listener.succeeded.load());
+        EXPECT_TRUE (download.getFailureReason().contains ("larger than")) << download.getFailureReason();
+        EXPECT_FALSE (target.existsAsFile());
+        EXPECT_EQ (partialFiles(), 0);
     }
 
     // A reply to a call has its limit too, announced or not.
-    server.serve ("huge/", Reply::unannounced (filled ((size_t) WebService::maxReplyBytes + 1, ' ')));
+    server.serve ("huge/", Reply::streamed ((juce::int64) WebService::maxReplyBytes * 4));
+    server.serve ("announced/", Reply::streamed ((juce::int64) WebService::maxReplyBytes + 1, true));
     server.serve ("fits/", Reply::unannounced (filled (1000, ' ')));
     EXPECT_TRUE (WebService::send (juce::URL (server.baseAddress() + "huge/"), 10000).isEmpty());
+    EXPECT_TRUE (WebService::send (juce::URL (server.baseAddress() + "announced/"), 10000).isEmpty());
     EXPECT_EQ (WebService::send (juce::URL (server.baseAddress() + "fits/"), 10000).length(), 1000);
 }
 

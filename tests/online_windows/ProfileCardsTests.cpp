@@ -4,7 +4,7 @@
 #include "online_windows/OnlineWindowsTestSupport.h"
 #include "online/windows/UserImageBox.h"
 #include "online/windows/UserInfoBox.h"
-#include "online/windows/PictureCheck.h"
+#include "online/DownloadedPicture.h"
 
 namespace
 {
@@ -98,18 +98,19 @@ TEST_F (ProfileCards, AFileThatIsNoPictureChangesNothing)
         juce::MemoryOutputStream out (png, false);
         juce::PNGImageFormat().writeImageToStream (picture, out);
     }
-    ASSERT_TRUE (isIntactPng (png.getData(), png.getSize()));
-    EXPECT_TRUE (loadCheckedPicture ([&] { auto f = userDataFolder.getChildFile ("whole.png"); f.replaceWithData (png.getData(), png.getSize()); return f; }()).isValid());
+    ASSERT_TRUE (DownloadedPicture::isIntactPng (png.getData(), png.getSize()));
+    juce::String error;
+    EXPECT_TRUE (DownloadedPicture::decode (png.getData(), png.getSize(), "whole.png", error).isValid()) << error;
 
     auto truncated = userDataFolder.getChildFile ("cut.png");
     truncated.replaceWithData (png.getData(), 40);
-    EXPECT_FALSE (isIntactPng (png.getData(), 40));
+    EXPECT_FALSE (DownloadedPicture::isIntactPng (png.getData(), 40));
 
     auto damaged = png;
     static_cast<char*> (damaged.getData())[damaged.getSize() - 20] ^= 0x5a;   // inside the picture data
     auto flipped = userDataFolder.getChildFile ("flipped.png");
     flipped.replaceWithData (damaged.getData(), damaged.getSize());
-    EXPECT_FALSE (isIntactPng (damaged.getData(), damaged.getSize()));
+    EXPECT_FALSE (DownloadedPicture::isIntactPng (damaged.getData(), damaged.getSize()));
 
     UserImageBox box;
     box.uploadImage (text);

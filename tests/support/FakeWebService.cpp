@@ -178,6 +178,16 @@ FakeWebService::Reply FakeWebService::Reply::unannounced (const juce::MemoryBloc
     return reply;
 }
 
+FakeWebService::Reply FakeWebService::Reply::streamed (juce::int64 bodyBytes, bool announce)
+{
+    Reply reply;
+    reply.mode = Mode::stream;
+    reply.streamBytes = std::max<juce::int64> (0, bodyBytes);
+    reply.announceLength = announce;
+    reply.contentType = "application/octet-stream";
+    return reply;
+}
+
 FakeWebService::Reply FakeWebService::Reply::redirect (const juce::String& where, int status)
 {
     Reply reply;
@@ -278,9 +288,9 @@ struct FakeWebService::Impl : private juce::Thread
         writeAll (socket, text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
     }
 
-    /** A socket takes a large block in parts, and may be full for a while: every byte goes, or
-        the client has gone (or taken nothing for socketWaitMs). */
-    static void writeAll (juce::StreamingSocket& socket, const char* data, int numBytes)
+    /** A socket takes a large block in parts, and may be full for a while: every byte goes (true),
+        or the client has gone (or taken nothing for socketWaitMs). */
+    static bool writeAll (juce::StreamingSocket& socket, const char* data, int numBytes)
     {
         while (numBytes > 0)
         {
@@ -289,7 +299,7 @@ struct FakeWebService::Impl : private juce::Thread
             if (n <= 0)
             {
                 if (socket.waitUntilReady (false, socketWaitMs) != 1)
-                    return;
+                    return false;
 
                 continue;
             }
@@ -297,6 +307,8 @@ struct FakeWebService::Impl : private juce::Thread
             data += n;
             numBytes -= n;
         }
+
+        return true;
     }
 
     void handle (juce::StreamingSocket& socket)
@@ -406,10 +418,28 @@ struct FakeWebService::Impl : private juce::Thread
             header << "Location: " << reply.location << "\r\n";
 
         if (reply.announceLength)
-            header << "Content-Length: " << (int) reply.body.getSize() << "\r\n";
+            header << "Content-Length: " << (reply.mode == Reply::Mode::stream ? reply.streamBytes : (juce::int64) reply.body.getSize()) << "\r\n";
 
         header << "Connection: close\r\n\r\n";
         writeText (socket, header);
+
+        if (reply.mode == Reply::Mode::stream)
+        {
+            // Made piece by piece: a body of any length costs one piece of memory.
+            std::vector<char> piece (64 * 1024, 'x');
+
+            for (juce::int64 left = reply.streamBytes; left > 0 && ! threadShouldExit();)
+            {
+                const auto n = (int) std::min<juce::int64> (left, (juce::int64) piece.size());
+
+                if (! writeAll (socket, piece.data(), n))
+                    return;
+
+                left -= n;
+            }
+
+            return;
+        }
 
         const auto* data = static_cast<const char*> (reply.body.getData());
         auto sendNow = (int) reply.body.getSize();

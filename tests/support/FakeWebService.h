@@ -13,7 +13,7 @@ namespace fervor::test
     parts) and answers each path with its scripted reply: an answer after an optional delay, a
     stall (headers and half the body, the rest once the stalls are released), silence (no answer
     until released), a closed connection, a body trickled in at a slow pace, a body without a
-    "Content-Length", or a redirect. Paths without a script get a 404 with no body.
+    "Content-Length", a long body streamed without one until the client hangs up, or a redirect. Paths without a script get a 404 with no body.
 
     Bounded: at most maxRequests requests are served (later connections are closed unrecorded),
     at most 32 connections are open at once, and no stall or delay outlasts maxWaitMs. Never
@@ -42,7 +42,7 @@ public:
 
     struct Reply
     {
-        enum class Mode { answer, stall, silent, close, trickle };
+        enum class Mode { answer, stall, silent, close, trickle, stream };
 
         Mode mode = Mode::answer;
         int status = 200;
@@ -52,6 +52,7 @@ public:
         bool announceLength = true;     ///< sends "Content-Length" (else the body ends at the close)
         juce::String location;          ///< sent as "Location" when not empty
         int bytesPerSecond = 0;         ///< the pace of a trickled body
+        juce::int64 streamBytes = 0;    ///< the length of a streamed body
 
         static Reply json (const juce::String& text, int delayMs = 0);
         static Reply bytes (const juce::MemoryBlock& data, int status = 200);
@@ -63,6 +64,9 @@ public:
         static Reply trickled (int bytesPerSecond, int bodyBytes);
         /** The same bytes without a "Content-Length": the body runs until the connection closes. */
         static Reply unannounced (const juce::MemoryBlock& data);
+        /** A body of the given length, made as it is sent (never held whole), with or without a
+            "Content-Length"; it ends early when the client hangs up. */
+        static Reply streamed (juce::int64 bodyBytes, bool announceLength = false);
         /** A redirect (301, 302, 303, 307 or 308) to the location. */
         static Reply redirect (const juce::String& location, int status = 302);
     };

@@ -4,13 +4,20 @@
 #include "core/SharedConstants.h"
 #include "gui_kit/StyleSheet.h"
 #include "gui_kit/PanelDrawing.h"
+#include "online/DownloadedPicture.h"
 #include "online/LinkToLocalFile.h"
 #include "online/windows/AccountSession.h"
-#include "online/windows/PictureCheck.h"
 
 namespace
 {
 constexpr juce::uint32 emptyGrey = 0xff555555;
+
+/** The picture in the file, or an invalid image for anything that is not a whole picture. */
+juce::Image loadPicture (const juce::File& file)
+{
+    juce::String error;
+    return DownloadedPicture::decode (file, error);
+}
 
 bool hasPictureExtension (const juce::File& file)
 {
@@ -56,7 +63,7 @@ void UserImageBox::loadCachedImage()
     const auto file = getCacheFile();
 
     if (file.existsAsFile())
-        image = loadCheckedPicture (file);
+        image = loadPicture (file);
 }
 
 void UserImageBox::saveCachedImage()
@@ -80,7 +87,7 @@ void UserImageBox::uploadImage (const juce::File& chosen)
     if (juce::ImageFileFormat::findImageFormatForFileExtension (chosen) == nullptr)
         return;
 
-    const auto picture = loadCheckedPicture (chosen);
+    const auto picture = loadPicture (chosen);
 
     if (! picture.isValid())
         return;
@@ -171,7 +178,7 @@ void UserImageBox::changeListenerCallback (juce::ChangeBroadcaster*)
                 const auto local = linkToLocalFile (url);
 
                 if (local.existsAsFile())
-                    image = loadCheckedPicture (local);
+                    image = loadPicture (local);
 
                 webClient.downloadToCache (url);
             }
@@ -182,7 +189,7 @@ void UserImageBox::changeListenerCallback (juce::ChangeBroadcaster*)
 
             if (juce::File::isAbsolutePath (reply.text) && hasPictureExtension (file))
             {
-                image = loadCheckedPicture (file);
+                image = loadPicture (file);
                 webClient.removeResponse (reply);
             }
         }
