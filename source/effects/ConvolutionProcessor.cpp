@@ -496,14 +496,16 @@ void ConvolutionProcessor::loadExtraState (juce::ValueTree state)
 
 void ConvolutionProcessor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    // The response is looked for before the base class handles the replies: it takes finished
+    // downloads out of the client's cache.
+    if (source == &webClient)
+        loadDownloadedResponse();
+
     InternalPlugin::changeListenerCallback (source);
+}
 
-    if (source != &webClient)
-        return;
-
-    if (webClient.getNumResponses() > 9)
-        webClient.pruneResponses();
-
+void ConvolutionProcessor::loadDownloadedResponse()
+{
     // The newest finished download whose file is there is the response; older ones are stale.
     const auto replies = webClient.getAllResponses();
 

@@ -68,6 +68,8 @@ public:
     std::atomic<bool> bypassed { false };
 
 private:
+    void loadDownloadedResponse();
+
     struct Engine;
 
     void refuse (const juce::String& reason);
