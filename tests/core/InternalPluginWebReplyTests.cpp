@@ -20,9 +20,7 @@ protected:
     void SetUp() override
     {
         WebClientTest::SetUp();
-        previousMessageWindow = messageWindowMaker.get();
-        messageWindowMaker.install ([] (const juce::String& text) { shown().add (text); });
-        shown().clear();
+        captureMessages();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         processor = std::make_unique<InternalPluginTestProcessor> (InternalPluginTestProcessor::stereoEffect(),
                                                                    juce::String ("Replies ") + info->name());
@@ -35,7 +33,6 @@ protected:
         EXPECT_TRUE (fervor::test::waitUntilIdle (*processor));
         processor->getPresetFolder().deleteRecursively();
         processor.reset();
-        messageWindowMaker.install (previousMessageWindow);
         WebClientTest::TearDown();
     }
 
@@ -78,14 +75,7 @@ protected:
 
     float gain()   { return processor->param (InternalPluginTestProcessor::gainIndex).getPlainValue(); }
 
-    static juce::StringArray& shown()
-    {
-        static juce::StringArray messages;
-        return messages;
-    }
-
     std::unique_ptr<InternalPluginTestProcessor> processor;
-    void (*previousMessageWindow) (const juce::String&) = nullptr;
 };
 } // namespace
 
@@ -108,7 +98,7 @@ TEST_F (WebReplies, ARefusalIsDroppedWithoutEffect)
         EXPECT_EQ (cached(), 0) << path;
         EXPECT_EQ (describeTree (meta()), metaBefore) << path;
         EXPECT_EQ (describeTree (shared->getUserTree()), userBefore) << path;
-        EXPECT_TRUE (shown().isEmpty()) << path;
+        EXPECT_TRUE (shownMessages().isEmpty()) << path;
     }
 
     EXPECT_TRUE (drainMessageQueue (2));
@@ -256,14 +246,14 @@ TEST_F (WebReplies, AnUploadSaysSavedOnlyWhenTheStoreKeptThePreset)
     {
         processor->resetPresetInfo();
         meta().setProperty ("name", "Lead", nullptr);
-        shown().clear();
+        shownMessages().clear();
 
         const juce::String answer (row.answer);
         store (request ("presets/upload_preset/"), answer == "{record}" ? record ("Lead", 77) : answer);
         processor->handleWebReply();
 
         EXPECT_EQ (cached(), 0) << row.name;
-        EXPECT_EQ (shown().joinIntoString ("|"), row.shownText) << row.name;
+        EXPECT_EQ (shownMessages().joinIntoString ("|"), row.shownText) << row.name;
         EXPECT_EQ ((int) entry ("Lead").getProperty ("id", -1), row.storeId) << row.name;
         processor->presetsTree.removeAllChildren (nullptr);
     }
@@ -283,7 +273,7 @@ TEST_F (WebReplies, APassAppliesEveryReplyNewestFirst)
     EXPECT_EQ (cached(), 0);
     EXPECT_EQ ((int) entry ("Lead").getProperty ("id"), 77);
     EXPECT_EQ (meta().getChildWithName ("asset").getProperty ("title").toString(), "Rain");
-    EXPECT_EQ (shown().joinIntoString ("|"), "Preset Saved");
+    EXPECT_EQ (shownMessages().joinIntoString ("|"), "Preset Saved");
     EXPECT_EQ (processor->getCurrentPresetName(), "Lead");
 }
 
@@ -327,7 +317,7 @@ TEST_F (WebReplies, TheClientsChangeMessageStartsAPass)
 
     ASSERT_TRUE (pumpUntil ([&] { return (int) entry ("Lead").getProperty ("id", -1) == 88; }, 10000));
     EXPECT_TRUE (pumpUntil ([&] { return cached() == 0; }));
-    EXPECT_EQ (shown().joinIntoString ("|"), "Preset Saved");
+    EXPECT_EQ (shownMessages().joinIntoString ("|"), "Preset Saved");
     file.deleteFile();
 }
 

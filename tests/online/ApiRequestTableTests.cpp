@@ -259,14 +259,11 @@ protected:
         profilePicture().getParentDirectory().createDirectory();
         profilePicture().replaceWithText ("jpeg bytes");
         server.serve ("registration/upload_profile_image/", FakeWebService::Reply::json ("{\"url\": \"x\"}"));
-        previousMessageWindow = messageWindowMaker.get();
-        messageWindowMaker.install ([] (const juce::String& text) { shownMessages().add (text); });
-        shownMessages().clear();
+        captureMessages();
     }
 
     void TearDown() override
     {
-        messageWindowMaker.install (previousMessageWindow);
         WebClientTest::TearDown();
     }
 
@@ -294,13 +291,6 @@ protected:
         return server.requests();
     }
 
-    static juce::StringArray& shownMessages()
-    {
-        static juce::StringArray messages;
-        return messages;
-    }
-
-    void (*previousMessageWindow) (const juce::String&) = nullptr;
 };
 } // namespace
 

@@ -8,10 +8,13 @@
 
 #include "core/MySharedData.h"
 #include "online/API_Adaptor.h"
+#include "core/SharedConstants.h"
 #include "support/FakeWebService.h"
+#include "support/ScopedHook.h"
 #include "support/TestHelpers.h"
 
 #include <atomic>
+#include <optional>
 
 namespace fervor::test
 {
@@ -79,9 +82,24 @@ protected:
 
     void TearDown() override
     {
+        messageCapture.reset();
         setBaseAddress ({});
         shared->clearUserData();
         API_Adaptor::millisecondClock = clock;
+    }
+
+    /** From here to the end of the test, what the user's message window would show is kept in
+        shownMessages() instead, starting empty. */
+    void captureMessages()
+    {
+        messageCapture.emplace (messageWindowMaker, [] (const juce::String& text) { shownMessages().add (text); });
+        shownMessages().clear();
+    }
+
+    static juce::StringArray& shownMessages()
+    {
+        static juce::StringArray messages;
+        return messages;
     }
 
     void setBaseAddress (const juce::String& address)
@@ -112,5 +130,6 @@ protected:
     FakeWebService server;
     std::shared_ptr<MySharedData> shared;
     const API_Adaptor::MillisecondClock clock = API_Adaptor::millisecondClock;
+    std::optional<ScopedHook<void (const juce::String&)>> messageCapture;
 };
 } // namespace fervor::test

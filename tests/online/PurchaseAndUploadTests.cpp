@@ -53,15 +53,12 @@ protected:
     void SetUp() override
     {
         WebClientTest::SetUp();
-        previousMessageWindow = messageWindowMaker.get();
-        messageWindowMaker.install ([] (const juce::String& text) { shown().add (text); });
-        shown().clear();
+        captureMessages();
     }
 
     void TearDown() override
     {
         server.releaseStalls();
-        messageWindowMaker.install (previousMessageWindow);
         userDataFolder.getChildFile ("uploads").deleteRecursively();
         WebClientTest::TearDown();
     }
@@ -84,13 +81,6 @@ protected:
             && drainMessageQueue();
     }
 
-    static juce::StringArray& shown()
-    {
-        static juce::StringArray messages;
-        return messages;
-    }
-
-    void (*previousMessageWindow) (const juce::String&) = nullptr;
 };
 
 class Uploads : public Purchases {};
@@ -101,12 +91,12 @@ TEST_F (Purchases, NobodySignedInSeesNotLoggedInAndNothingIsSent)
 {
     for (auto kind : { Kind::clip, Kind::pack, Kind::preset })
     {
-        shown().clear();
+        shownMessages().clear();
         API_Adaptor client;
         bool called = false;
 
         EXPECT_FALSE (purchase (client, kind, 5, [&] (bool) { called = true; })) << nameOf (kind);
-        EXPECT_EQ (shown().joinIntoString ("|"), "Not Logged In!") << nameOf (kind);
+        EXPECT_EQ (shownMessages().joinIntoString ("|"), "Not Logged In!") << nameOf (kind);
         EXPECT_FALSE (client.isPurchasing());
         EXPECT_TRUE (drainMessageQueue (2));
         EXPECT_FALSE (called);
@@ -127,7 +117,7 @@ TEST_F (Purchases, AClipIdOfMinusOneBuysNothingAndSaysNothing)
 
     EXPECT_FALSE (client.purchaseClip (-1));
     EXPECT_TRUE (drainMessageQueue (2));
-    EXPECT_TRUE (shown().isEmpty());
+    EXPECT_TRUE (shownMessages().isEmpty());
     EXPECT_EQ (server.numRequests(), 0);
 }
 
@@ -208,7 +198,7 @@ TEST_F (Purchases, EachAnswerHasItsOutcome)
     {
         shared->clearUserData();
         signInAs (7);
-        shown().clear();
+        shownMessages().clear();
         server.serve (pathOf (row.kind), row.reply);
 
         API_Adaptor client;
@@ -221,7 +211,7 @@ TEST_F (Purchases, EachAnswerHasItsOutcome)
 
         ASSERT_EQ (outcomes.size(), 1u) << row.name;
         EXPECT_EQ (outcomes[0], row.owned) << row.name;
-        EXPECT_EQ (shown().joinIntoString ("|"), row.shownText) << row.name;
+        EXPECT_EQ (shownMessages().joinIntoString ("|"), row.shownText) << row.name;
         EXPECT_EQ (changes.count.load(), row.changeMessages) << row.name;
 
         if (row.balance.has_value())
@@ -247,7 +237,7 @@ TEST_F (Purchases, AnEmptyAnswerLeavesAnEmptyReplyInTheCache)
     const auto cached = client.findResponse (juce::URL (server.baseAddress() + "clips/purchase"));
     EXPECT_EQ (cached.url.getParameterValues().joinIntoString ("|"), "7|4");
     EXPECT_EQ (cached.tree.getNumProperties() + cached.tree.getNumChildren(), 0);
-    EXPECT_EQ (shown().joinIntoString ("|"), "Purchase Failed!");
+    EXPECT_EQ (shownMessages().joinIntoString ("|"), "Purchase Failed!");
 }
 
 TEST_F (Purchases, ADoubleClickSendsOnePurchaseAndTheMessageThreadNeverWaits)
@@ -282,8 +272,8 @@ TEST_F (Purchases, ADoubleClickSendsOnePurchaseAndTheMessageThreadNeverWaits)
         ASSERT_TRUE (waitForBackground (client));
         EXPECT_EQ (service.requestsFor (pathOf (kind)), 2) << nameOf (kind);
         EXPECT_EQ (outcomes, 2) << nameOf (kind);
-        EXPECT_EQ (shown().joinIntoString ("|"), "Purchase Complete!|Purchase Complete!") << nameOf (kind);
-        shown().clear();
+        EXPECT_EQ (shownMessages().joinIntoString ("|"), "Purchase Complete!|Purchase Complete!") << nameOf (kind);
+        shownMessages().clear();
     }
 
     setBaseAddress (server.baseAddress());
@@ -303,7 +293,7 @@ TEST_F (Purchases, AClientThatGoesCancelsItsPurchaseAndHearsNothing)
 
     EXPECT_TRUE (drainMessageQueue (2));
     EXPECT_FALSE (called);
-    EXPECT_TRUE (shown().isEmpty());
+    EXPECT_TRUE (shownMessages().isEmpty());
 }
 
 TEST_F (Purchases, TheConfirmationIsQueuedWithTheUserEvenWhenNobodyIsSignedIn)

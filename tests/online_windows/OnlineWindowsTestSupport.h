@@ -18,9 +18,7 @@ protected:
     {
         WebClientTest::SetUp();
         defaultStyleSheet();
-        previousMessageWindow = messageWindowMaker.get();
-        messageWindowMaker.install ([] (const juce::String& text) { shownMessages().add (text); });
-        shownMessages().clear();
+        captureMessages();
     }
 
     void TearDown() override
@@ -28,14 +26,7 @@ protected:
         // Nothing a test started may still be talking to the service.
         EXPECT_TRUE (pumpUntil ([] { return AccountSession::getNumRunning() == 0; }, 30000));
         drainMessageQueue (2);
-        messageWindowMaker.install (previousMessageWindow);
         WebClientTest::TearDown();
-    }
-
-    static juce::StringArray& shownMessages()
-    {
-        static juce::StringArray messages;
-        return messages;
     }
 
     /** Waits until every background account request has delivered its result. */
@@ -44,6 +35,5 @@ protected:
         return pumpUntil ([] { return AccountSession::getNumRunning() == 0; }, timeoutMs) && drainMessageQueue (2);
     }
 
-    void (*previousMessageWindow) (const juce::String&) = nullptr;
 };
 } // namespace fervor::test

@@ -19,16 +19,13 @@ protected:
     {
         WebClientTest::SetUp();
         defaultStyleSheet();
-        previousMessageWindow = messageWindowMaker.get();
-        messageWindowMaker.install ([] (const juce::String& text) { shownMessages().add (text); });
-        shownMessages().clear();
+        captureMessages();
     }
 
     void TearDown() override
     {
         server.releaseStalls();
         drainMessageQueue (2);
-        messageWindowMaker.install (previousMessageWindow);
         WebClientTest::TearDown();
     }
 
@@ -45,11 +42,6 @@ protected:
     }
 
 public:
-    static juce::StringArray& shownMessages()
-    {
-        static juce::StringArray messages;
-        return messages;
-    }
 
     /** A row of the given properties, in order. */
     static juce::ValueTree makeRow (std::initializer_list<std::pair<const char*, juce::var>> properties,
@@ -64,6 +56,5 @@ public:
     }
 
 protected:
-    void (*previousMessageWindow) (const juce::String&) = nullptr;
 };
 } // namespace fervor::test
