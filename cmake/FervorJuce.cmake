@@ -33,13 +33,18 @@ target_link_libraries(juce_settings INTERFACE juce::juce_recommended_config_flag
 # The base modules' sources go into juce_base alone: taken from the module targets, which then keep
 # only their include paths, definitions and libraries, so the modules that depend on them (and so
 # juce_modules) do not compile them again.
+function(fervor_take_module_sources out_var)
+    set(sources "")
+    foreach(module IN LISTS ARGN)
+        get_target_property(module_sources ${module} INTERFACE_SOURCES)
+        list(APPEND sources ${module_sources})
+        set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "")
+    endforeach()
+    set(${out_var} ${sources} PARENT_SCOPE)
+endfunction()
+
 set(FERVOR_JUCE_BASE_MODULES juce_core juce_audio_basics)
-set(juce_base_sources "")
-foreach(module IN LISTS FERVOR_JUCE_BASE_MODULES)
-    get_target_property(module_sources ${module} INTERFACE_SOURCES)
-    list(APPEND juce_base_sources ${module_sources})
-    set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "")
-endforeach()
+fervor_take_module_sources(juce_base_sources ${FERVOR_JUCE_BASE_MODULES})
 
 add_library(juce_base STATIC ${juce_base_sources})
 target_link_libraries(juce_base
@@ -58,12 +63,7 @@ target_link_libraries(juce_base
 set(FERVOR_JUCE_ENGINE_MODULES
     juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
     juce_audio_formats juce_audio_devices juce_audio_processors juce_dsp)
-set(juce_engine_sources "")
-foreach(module IN LISTS FERVOR_JUCE_ENGINE_MODULES)
-    get_target_property(module_sources ${module} INTERFACE_SOURCES)
-    list(APPEND juce_engine_sources ${module_sources})
-    set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "")
-endforeach()
+fervor_take_module_sources(juce_engine_sources ${FERVOR_JUCE_ENGINE_MODULES})
 
 add_library(juce_engine STATIC ${juce_engine_sources})
 target_link_libraries(juce_engine
