@@ -99,6 +99,11 @@ private:
         processor->setPlayHead (&shared->getPlayHead());
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor->prepareToPlay (sampleRate, blockSize);
+
+        // A new processor sets its first state on its state thread and renders silence until then:
+        // the measurements start once it has (polled: no message loop runs here).
+        for (int waited = 0; processor->isBusy() && waited < 10000; ++waited)
+            juce::Thread::sleep (1);
     }
 
     std::shared_ptr<MySharedData> shared;
